@@ -1,0 +1,53 @@
+// Program entry: start the library, read the options, set the screen up,
+// load everything, then hand over to the main menu.
+#include <allegro.h>
+
+#include "app/command_line.h"
+#include "app/loading_screen.h"
+#include "audio/sound_bank.h"
+#include "diag/debug_log.h"
+#include "game/board.h"
+
+namespace {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+// The game draws at 16 bits. There is no accelerated driver to ask for a
+// deeper 800x600 mode on this platform, so nothing is probed.
+constexpr int kColourDepth = 16;
+
+}  // namespace
+
+// Sets the display up and loads the resources; 0 on success, 1 on failure.
+int initialize_game(int width, int height) {
+  debug_log.write_line("Bramwick Debug File", -1);
+  set_color_depth(kColourDepth);
+  if (set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) != 0) {
+    debug_log.write_line("\nGRAPHICS:ERROR: Could not initialize graphics mode 640x480x16!", -1);
+    return 1;
+  }
+  debug_log.write_line("GRAPHICS:Graphics mode initialization OK!", -1);
+  draw_loading_screen(screen);
+  game_board.back_buffer = create_bitmap(width, height);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  allegro_init();  // registers the library's shut-down with the exit handlers
+  set_window_title("Bramwick");
+  install_timer();
+  install_keyboard();
+
+  CommandLine options = parse_command_line(argc, argv);
+  debug_log.set_enabled(options.debug ? 1 : 0);
+  if (options.debug) debug_log.write_start_banner();
+  sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
+
+  if (initialize_game(kScreenWidth, kScreenHeight) != 0) {
+    allegro_message("Failed to initialize Bramwick");
+    debug_log.write_line("GAME:Failed to initialize Bramwick!!!", -1);
+    return 1;
+  }
+  return 0;
+}
+END_OF_MAIN()

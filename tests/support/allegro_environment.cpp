@@ -1,0 +1,36 @@
+// Test entry for everything that touches the library: Allegro needs a
+// display (the test command provides Xvfb), a keyboard for simulated keys,
+// and 16-bit colour. `screen` is a memory bitmap so that drawing can be read
+// back with getpixel.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class AllegroEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) {
+      std::fprintf(stderr, "These tests need an X display (run them through tools/with-display).\n");
+      std::exit(2);
+    }
+    ASSERT_EQ(allegro_init(), 0);
+    install_timer();
+    install_keyboard();
+    set_color_depth(16);
+    screen = create_bitmap(640, 480);
+    ASSERT_NE(screen, nullptr);
+    clear_bitmap(screen);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new AllegroEnvironment);
+  return RUN_ALL_TESTS();
+}
