@@ -1,0 +1,161 @@
+#include "app/resources.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+
+#include "audio/mp3.h"
+#include "audio/sound_bank.h"
+#include "build_settings.h"
+#include "diag/codes.h"
+#include "diag/debug_log.h"
+#include "game/board.h"
+#include "scores/highscore_table.h"
+#include "ttf/ttf.h"
+#include "ui/credits.h"
+#include "ui/menu.h"
+
+namespace {
+
+constexpr char kDataFile[] = "Data/bram.dat";
+constexpr int kWallEntry = 4;
+constexpr int kTuneEntry = 5;
+constexpr int kFontEntry = 6;
+constexpr int kTextFontSize = 20;
+constexpr int kBigFontSize = 80;
+constexpr int kPathSize = 64;
+
+// The snake pictures are read frame by frame, each frame in all four headings.
+constexpr const char* kSnakePrefixes[] = {"BramRight00", "BramLeft00", "BramUp00", "BramDown00"};
+
+// The loaded data file and the tune's clip stay for the whole run: the clip
+// reads its bytes from the data file.
+DATAFILE* data_file = nullptr;
+Mp3Clip* theme_clip = nullptr;
+
+int entry_count(const DATAFILE* data) {
+  int count = 0;
+  while (data[count].type != DAT_END) ++count;
+  return count;
+}
+
+// The picture at the board's size; source pixels in the mask colour leave
+// colour 0 behind. A bitmap the library cannot create stays empty and is
+// never drawn.
+BITMAP* board_sprite(BITMAP* source, int width, int height) {
+  BITMAP* sprite = create_bitmap(width, height);
+  if (!sprite) return nullptr;
+  clear_bitmap(sprite);
+  stretch_sprite(sprite, source, 0, 0, width, height);
+  return sprite;
+}
+
+// Reads a named TGA object and makes its board-sized copy; false when the
+// object is not there.
+bool load_board_picture(const char* path, int width, int height, BITMAP** slot) {
+  BITMAP* source = load_tga(path, nullptr);
+  if (!source) return false;
+  *slot = board_sprite(source, width, height);
+  destroy_bitmap(source);
+  return true;
+}
+
+void load_theme(int entries) {
+  const DATAFILE* tune = entries > kTuneEntry ? &data_file[kTuneEntry] : nullptr;
+  if (tune) theme_clip = mp3_create_clip(tune->dat, static_cast<int>(tune->size));
+  if (!theme_clip) debug_log.write_line("DATAFILE:SOUND:Could not find Song data in datafile!", -1);
+  SAMPLE* theme = mp3_clip_to_sample(theme_clip);
+  sound_bank.store(SND_MAIN_THEME, theme);
+  // Without sound the bank keeps nothing; the decoded tune is not needed.
+  if (!sound_bank.enabled() && theme) destroy_sample(theme);
+}
+
+bool load_snake_frames() {
+  for (int frame = 0; frame < kSnakeFrames; ++frame) {
+    for (int heading = RIGHT; heading <= DOWN; ++heading) {
+      char path[kPathSize];
+      std::snprintf(path, sizeof path, "%s#%s%d", kDataFile, kSnakePrefixes[heading], frame + 1);
+      if (!load_board_picture(path, kCellSize, kCellSize, &game_board.sprites[heading * kSnakeFrames + frame])) {
+        char line[DebugLog::kLineSize];
+        std::snprintf(line, sizeof line, "DATAFILE:GRAPHICS:%s not loaded!", path);
+        debug_log.write_line(line, -1);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool load_obstacle_and_bottle_pictures() {
+  if (!load_board_picture("Data/bram.dat#Butelka", kCellSize, kCellSize, &game_board.sprites[kBottleSprite])) {
+    debug_log.write_line("DATAFILE:GRAPHICS:Data\\Bram.dat#Butelka not loaded!", -1);
+    return false;
+  }
+  if (!load_board_picture("Data/bram.dat#Drzefo", 2 * kCellSize, 2 * kCellSize, &game_board.sprites[kTreeSprite])) {
+    debug_log.write_line("DATAFILE:GRAPHICS:Data\\Bram.dat#Drzefo not loaded!", -1);
+    return false;
+  }
+  if (!load_board_picture("Data/bram.dat#Lavka", 2 * kCellSize, kCellSize, &game_board.sprites[kBenchSprite])) {
+    debug_log.write_line("DATAFILE:GRAPHICS:Data\\bram.dat#Lavka not loaded!", -1);
+    return false;
+  }
+  return true;
+}
+
+// The wall is the one picture kept as a bitmap object, found by position. A
+// data file without a bitmap there cannot draw the board.
+bool load_wall(int entries) {
+  if (entries <= kWallEntry || data_file[kWallEntry].type != DAT_BITMAP) {
+    debug_log.write_line("DATAFILE:GRAPHICS:Wall bitmap (entry 4) not loaded!", -1);
+    return false;
+  }
+  BITMAP* wall = static_cast<BITMAP*>(data_file[kWallEntry].dat);
+  game_board.sprites[kWallSprite] = board_sprite(wall, kCellSize, kCellSize);
+  return true;
+}
+
+TrueTypeFont* font_from_entry(int entries) {
+  if (entries <= kFontEntry) return nullptr;
+  const DATAFILE& entry = data_file[kFontEntry];
+  return ttf_load_font_from_memory(entry.dat, static_cast<int>(entry.size));
+}
+
+bool load_fonts(int entries) {
+  // One font object for both menus and the high-score table, so that a size
+  // set by one screen holds for all three.
+  TrueTypeFont* text_font = font_from_entry(entries);
+  main_menu.text_font = text_font;
+  options_menu.text_font = text_font;
+  highscore_table.text_font = text_font;
+  game_board.big_font = font_from_entry(entries);
+  if (!text_font || !game_board.big_font) {
+    debug_log.write_line("DATAFILE:GRAPHICS:Font could not be loaded!", -1);
+    return false;
+  }
+  ttf_set_font_size(text_font, 0, kTextFontSize);
+  ttf_set_font_size(game_board.big_font, 0, kBigFontSize);
+  return true;
+}
+
+}  // namespace
+
+int load_resources() {
+  packfile_password(kDataPassword);  // stays set: the named pictures need it too
+  data_file = load_datafile(kDataFile);
+  if (!data_file) {
+    debug_log.write_line("DATAFILE:ERROR: Could not find Data\\Bram.dat file!", -1);
+    return 1;
+  }
+  debug_log.write_line("DATAFILE:Datafile loaded ok!", -1);
+  int entries = entry_count(data_file);
+
+  load_theme(entries);
+  if (!load_snake_frames() || !load_obstacle_and_bottle_pictures() || !load_wall(entries)) return 1;
+  credits_logo = load_tga("Data/bram.dat#Logo", nullptr);  // optional: the credits leave it out
+  sound_bank.play(SND_MAIN_THEME);  // the tune starts while "Loading" is still up
+  if (!load_fonts(entries)) return 1;
+
+  debug_log.write_line("DATAFILE:All objects loaded OK!", -1);
+  clear_bitmap(screen);
+  return 0;
+}
