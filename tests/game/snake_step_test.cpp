@@ -108,10 +108,15 @@ TEST_F(SnakeStep, AnyOtherKeyIsUsedUpAlone) {
 GameBoard* paused_board = nullptr;
 std::atomic<bool> saw_pause{false};
 std::atomic<bool> resumed{false};
+std::atomic<int> waited_ticks{0};
 
 void resume_when_paused() {
-  if (resumed || paused_board->run_state != DISABLED) return;
-  saw_pause = true;
+  if (resumed) return;
+  bool paused = paused_board->run_state == DISABLED;
+  // A pause that never disables the run state still gets its P after half a
+  // second, so the test fails rather than hangs.
+  if (!paused && ++waited_ticks < 100) return;
+  saw_pause = paused;
   resumed = true;
   press(KEY_ESC);  // ignored by the pause
   press(KEY_P);
@@ -121,6 +126,7 @@ TEST_F(SnakeStep, PauseDisablesTheRunStateUntilPAgainAndKeepsTheHeading) {
   paused_board = &board;
   saw_pause = false;
   resumed = false;
+  waited_ticks = 0;
   board.direction = LEFT;
   press(KEY_P);
   press(KEY_P);  // typed before the pause: emptied with the buffer
