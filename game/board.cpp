@@ -10,9 +10,7 @@ namespace {
 int random_column() { return std::rand() % kBoardColumns; }
 int random_row() { return std::rand() % kBoardRows; }
 
-bool is_border(int x, int y) {
-  return x == 0 || x == kBoardColumns - 1 || y == 0 || y == kBoardRows - 1;
-}
+bool is_border(int x, int y) { return x == 0 || x == kBoardColumns - 1 || y == 0 || y == kBoardRows - 1; }
 
 bool is_heading(int direction) {
   return direction == RIGHT || direction == LEFT || direction == UP || direction == DOWN;

@@ -57,6 +57,20 @@ class GameBoard {
   // Appends the grid as 24 lines of 32 characters to the debug log (log on only).
   void write_board_map();
 
+  // Reads at most one key: arrows steer (never straight back), P pauses until
+  // P comes again, ESC asks to end the game. GAME_QUIT for ESC, else GAME_OK.
+  int handle_keys();
+  // Moves the head one cell and ages the body. GAME_OK while the snake lives,
+  // GAME_QUIT when it ran into anything but an empty cell or the bottle; the
+  // board is then final and must not be stepped again.
+  int step();
+
+  // Draws the whole board and the score into the back buffer and copies it to
+  // `screen`. Does nothing without a back buffer; missing sprites are skipped.
+  void render();
+  // Puts "Paused" and the blue snake icon over the screen and waits for P.
+  void show_pause();
+
   BoardCell& cell(int x, int y) { return cells[x * kBoardRows + y]; }
   const BoardCell& cell(int x, int y) const { return cells[x * kBoardRows + y]; }
 

@@ -201,10 +201,10 @@ TEST_F(BoardMapTest, CharactersFollowTheKinds) {
   struct Case {
     int kind, direction;
     char expected;
-  } cases[] = {{SNAKE, UP, '|'},        {SNAKE, DOWN, '|'},      {SNAKE, LEFT, '-'},
-               {SNAKE, RIGHT, '-'},     {SNAKE, NONE, '-'},      {SNAKEHEAD, UP, '+'},
-               {BONUS, NONE, '%'},      {WALL, NONE, '#'},       {NONE, NONE, '.'},
-               {TREE_HEAD, NONE, 'T'},  {TREE_BODY, NONE, 'T'},  {BENCH_HEAD, NONE, 'B'},
+  } cases[] = {{SNAKE, UP, '|'},        {SNAKE, DOWN, '|'},     {SNAKE, LEFT, '-'},
+               {SNAKE, RIGHT, '-'},     {SNAKE, NONE, '-'},     {SNAKEHEAD, UP, '+'},
+               {BONUS, NONE, '%'},      {WALL, NONE, '#'},      {NONE, NONE, '.'},
+               {TREE_HEAD, NONE, 'T'},  {TREE_BODY, NONE, 'T'}, {BENCH_HEAD, NONE, 'B'},
                {BENCH_BODY, NONE, 'B'}, {7, NONE, '?'}};
   for (const Case& c : cases) {
     BoardCell cell{c.kind, c.direction, 1, 0};

@@ -1,0 +1,129 @@
+// One timed game, from reset to the game-over box.
+#include "game/game_loop.h"
+
+#include <allegro.h>
+
+#include <cstdio>
+
+#include "diag/codes.h"
+#include "diag/debug_log.h"
+#include "game/board.h"
+#include "ttf/ttf.h"
+#include "ui/menu.h"
+
+std::atomic<int> pending_ticks{0};
+ScoreHandOff score_hand_off = nullptr;
+
+namespace {
+
+constexpr long kTimerClock = 1193181;  // Allegro's timer clock, ticks per second
+constexpr int kScreenCentreX = 320;
+constexpr int kScreenCentreY = 240;
+
+}  // namespace
+
+void game_tick() {
+  if (game_board.run_state == ENABLED) ++pending_ticks;
+}
+
+int steps_per_second(int speed) {
+  int steps = static_cast<int>(speed * 1.5);
+  return steps > 0 ? steps : 1;  // the speed editor keeps 1 to 20; never divide by 0
+}
+
+long game_timer_period(int speed) { return kTimerClock / steps_per_second(speed); }
+
+GameRun begin_game() {
+  game_board.reset();
+  pending_ticks = 0;
+  GameRun run;
+  run.key_result = GAME_OK;
+  run.step_result = GAME_OK;
+  run.frame = 0;
+  return run;
+}
+
+int install_game_timer() {
+  int code = install_int_ex(game_tick, game_timer_period(game_board.speed)) == 0 ? TIMER_INSTALLED_OK
+                                                                                 : TIMER_NOT_INSTALLED;
+  debug_log.write_line("GAME:Installing Timer:", code);
+  return code;
+}
+
+void render_game_board() { game_board.render(); }
+
+void do_one_tick(GameRun& run) {
+  ++run.frame;
+  char line[64];
+  std::snprintf(line, sizeof line, "---\nGAME:FRAME: Doing Frame %d", run.frame);
+  debug_log.write_line(line, -1);
+  run.key_result = game_board.handle_keys();
+  debug_log.write_line("GAME:PLANSZA:MOVE SNAKE:", run.key_result);
+  run.step_result = game_board.step();
+  debug_log.write_line("GAME:PLANSZA:CHECK:", run.step_result);
+  --pending_ticks;
+}
+
+void work_off_pending_ticks(GameRun& run) {
+  while (pending_ticks > 0) {
+    do_one_tick(run);
+    // A dead snake must not be stepped again, and ESC ends the game too.
+    if (run.key_result == GAME_QUIT || run.step_result == GAME_QUIT) return;
+  }
+}
+
+bool play_one_pass(GameRun& run, RenderStep render) {
+  work_off_pending_ticks(run);
+  render();
+  return run.key_result == GAME_OK && run.step_result == GAME_OK;
+}
+
+void play_game(GameRun& run, int timer_code, RenderStep render) {
+  if (timer_code != TIMER_INSTALLED_OK) return;
+  while (play_one_pass(run, render)) {
+  }
+}
+
+void show_game_over_box(int score) {
+  const TrueTypeFont* text_font = main_menu.text_font;
+  BITMAP* box = nullptr;
+  int line_height = 0;
+  if (text_font && screen) {
+    line_height = ttf_get_font_height(text_font);
+    box = create_bitmap(ttf_text_length(text_font, "Press Space"), 3 * line_height + 10);
+  }
+  if (!box) {
+    debug_log.write_line("GRAPHICS: GameOver bitmap not created!", -1);
+    return;
+  }
+  clear_bitmap(box);
+  int red = makecol(255, 0, 0);
+  int centre = box->w / 2;
+  ttf_textout_centre_aa(box, text_font, "Game Over", centre, 0, red);
+  ttf_textprintf_centre_aa(box, text_font, centre, line_height, red, "Score : %d", score);
+  ttf_textout_centre_aa(box, text_font, "Press Space", centre, 2 * line_height, red);
+  draw_sprite(screen, box, kScreenCentreX - box->w / 2, kScreenCentreY - box->h / 2);
+  destroy_bitmap(box);
+}
+
+void wait_for_space() {
+  for (;;) {
+    while (!keypressed()) {
+    }
+    if ((readkey() >> 8) == KEY_SPACE) return;
+  }
+}
+
+int run_game() {
+  GameRun run = begin_game();
+  int timer_code = install_game_timer();
+  play_game(run, timer_code, render_game_board);
+  show_game_over_box(game_board.score);
+  wait_for_space();
+  clear_keybuf();
+  remove_int(game_tick);
+  // The high-score table takes the score from here: its place, the name
+  // entry and the table screen.
+  if (score_hand_off) score_hand_off(game_board.score);
+  return MENU_REDRAW;
+}

@@ -1,0 +1,66 @@
+// The timed game: the timer that paces the snake, the loop that turns its
+// ticks into steps and frames, and the game-over box.
+#pragma once
+
+#include <atomic>
+
+// Timer ticks not yet turned into steps; the timer thread adds, the game
+// loop takes away.
+extern std::atomic<int> pending_ticks;
+
+// The timer callback: counts one tick while the board runs, nothing while
+// the pause screen is up.
+void game_tick();
+
+// Plays one game on `game_board`, from reset to the closed game-over box.
+// Always returns MENU_REDRAW.
+int run_game();
+
+// Called with the final score once the game-over box is closed and the
+// timer is gone; null until the high-score screen is wired in.
+using ScoreHandOff = void (*)(int score);
+extern ScoreHandOff score_hand_off;
+
+// ---- The steps of one game, in the order run_game takes them ----
+
+// What the ticks of one game have come to so far.
+struct GameRun {
+  int key_result = 0;   // GAME_OK or GAME_QUIT of the last handle_keys
+  int step_result = 0;  // GAME_OK or GAME_QUIT of the last step
+  int frame = 0;        // ticks done in this game
+};
+
+// Steps per second at `speed`: speed times 1.5, truncated (at least 1).
+int steps_per_second(int speed);
+// The timer period for `speed` in ticks of the 1.193181 MHz timer clock.
+long game_timer_period(int speed);
+
+// Resets the board and forgets every pending tick; a new GameRun with both
+// results GAME_OK and frame 0.
+GameRun begin_game();
+// Installs game_tick at the board's speed and logs the outcome.
+// TIMER_INSTALLED_OK or TIMER_NOT_INSTALLED.
+int install_game_timer();
+
+// How a pass puts the board on the screen; the game uses the board's render.
+using RenderStep = void (*)();
+void render_game_board();
+
+// One tick: handle_keys, then step, with their log lines.
+void do_one_tick(GameRun& run);
+// Works off pending ticks, one tick each, until none is left or the game
+// ended in a tick; ticks left over are not done.
+void work_off_pending_ticks(GameRun& run);
+// One pass of the loop: the pending ticks, then one `render`. True while the
+// game goes on.
+bool play_one_pass(GameRun& run, RenderStep render);
+// Passes until the game ends. Without a timer no tick would ever come, so
+// the game ends at once.
+void play_game(GameRun& run, int timer_code, RenderStep render);
+
+// "Game Over", the score and "Press Space" in red on a black box centred on
+// the screen, in the menus' font. Logs and skips the box when it cannot be
+// made.
+void show_game_over_box(int score);
+// Reads keys until SPACE; every other key is dropped.
+void wait_for_space();

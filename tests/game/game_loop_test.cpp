@@ -1,0 +1,271 @@
+// The timed game: ticks, passes, frames, the timer and the game-over box.
+// The passes are driven by setting pending_ticks by hand; one test plays a
+// whole game on the real timer.
+#include "game/game_loop.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "diag/codes.h"
+#include "game/board.h"
+#include "tests/game/game_fixtures.h"
+#include "ttf/ttf.h"
+#include "ui/menu.h"
+
+namespace {
+
+// What the board looked like each time a pass drew it.
+struct RenderRecord {
+  int head_y;
+  int pending;
+};
+std::vector<RenderRecord> renders;
+
+void record_render() { renders.push_back({game_board.head_y, pending_ticks.load()}); }
+
+class GameLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clear_keybuf();
+    renders.clear();
+    game_board.speed = 10;
+    run = begin_game();
+    remove_bottle(game_board);  // the snake's way must stay clear
+  }
+  void TearDown() override {
+    clear_keybuf();
+    pending_ticks = 0;
+  }
+
+  GameRun run;
+  TestSprites sprites{game_board};
+};
+
+TEST_F(GameLoop, StepsPerSecondAndTimerPeriodFollowTheSpeed) {
+  const int expected_steps[] = {1, 3, 4, 6, 7, 9, 10, 12, 13, 15, 16, 18, 19, 21, 22, 24, 25, 27, 28, 30};
+  for (int speed = 1; speed <= 20; ++speed) {
+    EXPECT_EQ(steps_per_second(speed), expected_steps[speed - 1]) << "speed " << speed;
+    EXPECT_EQ(game_timer_period(speed), 1193181 / expected_steps[speed - 1]);
+  }
+  EXPECT_EQ(game_timer_period(1), 1193181);
+  EXPECT_EQ(game_timer_period(10), 79545);
+  EXPECT_EQ(game_timer_period(20), 39772);
+}
+
+TEST_F(GameLoop, BeginningAGameStartsAfresh) {
+  game_board.score = 90;
+  game_board.run_state = DISABLED;
+  pending_ticks = 7;
+  GameRun fresh = begin_game();
+  EXPECT_EQ(pending_ticks, 0);
+  EXPECT_EQ(game_board.score, 0);
+  EXPECT_EQ(game_board.run_state, ENABLED);
+  EXPECT_EQ(fresh.key_result, GAME_OK);
+  EXPECT_EQ(fresh.step_result, GAME_OK);
+  EXPECT_EQ(fresh.frame, 0);
+}
+
+TEST_F(GameLoop, TickCountsOnlyWhileTheBoardRuns) {
+  pending_ticks = 0;
+  game_tick();
+  game_tick();
+  EXPECT_EQ(pending_ticks, 2);
+  game_board.run_state = DISABLED;  // the pause screen is up
+  game_tick();
+  EXPECT_EQ(pending_ticks, 2);
+}
+
+TEST_F(GameLoop, EveryPendingTickIsAStepBeforeTheOneRender) {
+  pending_ticks = 2;
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  ASSERT_EQ(renders.size(), 1u);
+  EXPECT_EQ(renders[0].head_y, 10);
+  EXPECT_EQ(renders[0].pending, 0);
+  EXPECT_EQ(run.frame, 2);
+
+  // A pass without ticks still draws.
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  ASSERT_EQ(renders.size(), 2u);
+  EXPECT_EQ(renders[1].head_y, 10);
+}
+
+TEST_F(GameLoop, DeathEndsTheTicksOfThePassAtOnce) {
+  start_alone(game_board, 1, 5, LEFT, 10);
+  pending_ticks = 3;
+  EXPECT_FALSE(play_one_pass(run, record_render));
+  EXPECT_EQ(run.step_result, GAME_QUIT);
+  EXPECT_EQ(run.frame, 1);
+  EXPECT_EQ(pending_ticks, 2);
+  ASSERT_EQ(renders.size(), 1u) << "the death is drawn once more";
+  EXPECT_EQ(game_board.head_x, 0);
+}
+
+TEST_F(GameLoop, EscapeStillTakesTheStepOfItsTick) {
+  simulate_keypress(KEY_ESC << 8);
+  pending_ticks = 3;
+  EXPECT_FALSE(play_one_pass(run, record_render));
+  EXPECT_EQ(run.key_result, GAME_QUIT);
+  EXPECT_EQ(run.step_result, GAME_OK);
+  EXPECT_EQ(game_board.head_y, 11);
+  EXPECT_EQ(pending_ticks, 2);
+  EXPECT_EQ(renders.size(), 1u);
+}
+
+// Each pass lets one more tick arrive, as a steady timer would.
+void tick_after_render() {
+  record_render();
+  ++pending_ticks;
+}
+
+TEST_F(GameLoop, GamePlaysUntilTheSnakeHitsTheWall) {
+  play_game(run, TIMER_INSTALLED_OK, tick_after_render);
+  EXPECT_EQ(run.step_result, GAME_QUIT);
+  EXPECT_EQ(run.frame, 12);  // from row 12 up into the wall at row 0
+  EXPECT_EQ(game_board.head_y, 0);
+  EXPECT_EQ(renders.size(), 13u);
+}
+
+// Should the game wait for ticks that never come, this ends it anyway so
+// that the test fails instead of hanging.
+void end_a_hanging_game() {
+  record_render();
+  simulate_keypress(KEY_ESC << 8);
+  ++pending_ticks;
+}
+
+TEST_F(GameLoop, WithoutATimerTheGameEndsAtOnce) {
+  play_game(run, TIMER_NOT_INSTALLED, end_a_hanging_game);
+  EXPECT_TRUE(renders.empty());
+  EXPECT_EQ(run.frame, 0);
+  EXPECT_EQ(game_board.head_y, 12);
+}
+
+TEST_F(GameLoop, OneTickLogsFrameMoveStepAndCheckInOrder) {
+  LogCapture log;
+  pending_ticks = 1;
+  play_one_pass(run, record_render);
+  std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(lines.size(), 8u + kBoardRows);
+  EXPECT_EQ(lines[0], "---");
+  EXPECT_EQ(lines[1], "GAME:FRAME: Doing Frame 1");
+  EXPECT_EQ(lines[2], "GAME:PLANSZA:MOVE SNAKE: GAME_OK");
+  EXPECT_EQ(lines[3], "GAME:PLANSZA: SnakeVector: UP");
+  EXPECT_EQ(lines[4], "GAME:PLANSZA: SnakeHead is at:  NONE");
+  EXPECT_EQ(lines[5], "GAME:PLANSZA: Snake goes forth!");
+  EXPECT_EQ(lines[6], "GAME:PLANSZA: Map screenshot");
+  EXPECT_EQ(lines.back(), "GAME:PLANSZA:CHECK: GAME_OK");
+}
+
+TEST_F(GameLoop, FrameNumbersStartAtOneInEveryGame) {
+  LogCapture log;
+  pending_ticks = 3;
+  play_one_pass(run, record_render);
+  run = begin_game();
+  remove_bottle(game_board);
+  pending_ticks = 1;
+  play_one_pass(run, record_render);
+  std::vector<std::string> frames;
+  for (const std::string& line : log.lines()) {
+    if (line.rfind("GAME:FRAME:", 0) == 0) frames.push_back(line);
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{"GAME:FRAME: Doing Frame 1", "GAME:FRAME: Doing Frame 2",
+                                              "GAME:FRAME: Doing Frame 3", "GAME:FRAME: Doing Frame 1"}));
+}
+
+TEST_F(GameLoop, InstallingTheTimerIsLogged) {
+  LogCapture log;
+  EXPECT_EQ(install_game_timer(), TIMER_INSTALLED_OK);
+  remove_int(game_tick);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"GAME:Installing Timer: TIMER_INSTALLED_OK"}));
+}
+
+// ---- Game over -------------------------------------------------------------
+
+TEST_F(GameLoop, OnlySpaceClosesTheGameOverBox) {
+  for (int key : {KEY_ESC, KEY_ENTER, KEY_P, KEY_A, KEY_SPACE, KEY_B}) simulate_keypress(key << 8);
+  wait_for_space();
+  ASSERT_TRUE(keypressed());
+  EXPECT_EQ(readkey() >> 8, KEY_B);
+}
+
+class GameOverBox : public GameLoop {
+ protected:
+  void SetUp() override {
+    GameLoop::SetUp();
+    menu_font = load_test_font(20);
+    ASSERT_NE(menu_font, nullptr);
+    main_menu.text_font = menu_font;
+    ttf_text_mode(-1);
+    clear_to_color(screen, grey());
+  }
+  void TearDown() override {
+    main_menu.text_font = nullptr;
+    ttf_destroy_font(menu_font);
+    GameLoop::TearDown();
+  }
+  static int grey() { return makecol(64, 64, 64); }
+
+  TrueTypeFont* menu_font = nullptr;
+};
+
+// Red pixels in the rows [y0, y1) of the screen.
+int red_pixels(int x0, int x1, int y0, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      int c = getpixel(screen, x, y);
+      count += getr(c) > 150 && getg(c) < 60 && getb(c) < 60;
+    }
+  }
+  return count;
+}
+
+TEST_F(GameOverBox, IsABlackBoxWithThreeRedLinesCentredOnTheScreen) {
+  show_game_over_box(1234);
+  int w = ttf_text_length(menu_font, "Press Space");
+  int h = 3 * 20 + 10;
+  int left = 320 - w / 2;
+  int top = 240 - h / 2;
+  for (int x : {left, left + w - 1}) {
+    for (int y : {top, top + h - 1}) EXPECT_EQ(getpixel(screen, x, y), 0) << x << ", " << y;
+  }
+  EXPECT_EQ(getpixel(screen, left - 1, top), grey());
+  EXPECT_EQ(getpixel(screen, left + w, top), grey());
+  EXPECT_EQ(getpixel(screen, left, top - 1), grey());
+  EXPECT_EQ(getpixel(screen, left, top + h), grey());
+  for (int line = 0; line < 3; ++line) {
+    EXPECT_GT(red_pixels(left, left + w, top + 20 * line, top + 20 * (line + 1)), 40) << "line " << line;
+  }
+}
+
+TEST_F(GameOverBox, WithoutAFontTheBoxIsSkippedAndLogged) {
+  main_menu.text_font = nullptr;
+  LogCapture log;
+  show_game_over_box(10);
+  EXPECT_EQ(red_pixels(0, 640, 0, 480), 0);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"GRAPHICS: GameOver bitmap not created!"}));
+}
+
+int handed_score = -1;
+void take_score(int score) { handed_score = score; }
+
+// A whole game on the real timer: ESC in the first tick, one more step, the
+// box, SPACE, and the score handed on.
+TEST_F(GameOverBox, RunGameEndsOnEscapeAndSpaceAndHandsOnTheScore) {
+  handed_score = -1;
+  score_hand_off = take_score;
+  simulate_keypress(KEY_ESC << 8);
+  simulate_keypress(KEY_SPACE << 8);
+  simulate_keypress(KEY_A << 8);
+  EXPECT_EQ(run_game(), MENU_REDRAW);
+  score_hand_off = nullptr;
+  EXPECT_EQ(handed_score, game_board.score);
+  EXPECT_FALSE(keypressed()) << "the key buffer is emptied after SPACE";
+  EXPECT_GT(red_pixels(200, 440, 200, 280), 100) << "the game-over box is on the screen";
+  EXPECT_EQ(game_board.head_y, 11) << "ESC still lets the snake make its step";
+}
+
+}  // namespace
