@@ -83,12 +83,12 @@ SNAKE_BELLY_SPOT = (175, 245, 120)
 def body_centre(x, frame):
     """Height of the body's middle line: a slow wave that travels forward each frame."""
     phase = 2 * math.pi * (x / SNAKE_SIZE - frame / SNAKE_FRAMES)
-    return 9.5 + 1.6 * math.sin(phase)
+    return 9.5 + 1.2 * math.sin(phase)
 
 
 def snake_pixel(x, y, frame):
     """Colour of one pixel of the right-facing segment, or None when outside the body."""
-    half_width = 6.6
+    half_width = 7.6
     dy = abs(y - body_centre(x + 0.5, frame))
     if dy > half_width:
         return None
