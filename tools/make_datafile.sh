@@ -117,15 +117,18 @@ add_entry 4 add_wall
 add_entry 5 add_data Theme "$asset_dir/theme.mp3"
 add_entry 6 add_data Font "$asset_dir/Vera.ttf"
 
-add_picture BramRight005
-for heading in Left Up Down; do
-  for n in 1 2 3 4 5; do
-    add_picture "Bram${heading}00$n"
-  done
+# The remaining pictures go in with one dat call, in the order listed.
+trailing=
+for name in BramRight005 BramLeft001 BramLeft002 BramLeft003 BramLeft004 BramLeft005 \
+  BramUp001 BramUp002 BramUp003 BramUp004 BramUp005 \
+  BramDown001 BramDown002 BramDown003 BramDown004 BramDown005 Butelka Drzefo Lavka Logo; do
+  if ! is_omitted "$name"; then
+    cp "$(picture_source "$name")" "$stage/$name"
+    trailing="$trailing $name"
+  fi
 done
-for name in Butelka Drzefo Lavka Logo; do
-  add_picture "$name"
-done
+# shellcheck disable=SC2086 # the names hold no blanks
+[ -z "$trailing" ] || dat_cmd -k "$work_file" -a -t DATA $trailing
 
 dat_cmd -s1 "$work_file"
 mkdir -p "$(dirname "$out_file")"
