@@ -27,7 +27,16 @@ const char* const kHeadings[] = {"Right", "Left", "Up", "Down"};
 struct Pictures {
   BITMAP* slots[kSlotCount] = {};
   BITMAP* logo = nullptr;
+  DATAFILE* data = nullptr;
 };
+
+void release(Pictures* pictures) {
+  for (BITMAP* slot : pictures->slots) {
+    if (slot) destroy_bitmap(slot);
+  }
+  if (pictures->logo) destroy_bitmap(pictures->logo);
+  if (pictures->data) unload_datafile(pictures->data);
+}
 
 // ---- Loading, as the game does it --------------------------------------------
 
@@ -59,7 +68,12 @@ BITMAP* load_fitted(const std::string& data_file, const std::string& name, int w
 bool load_pictures(const std::string& data_file, Pictures* pictures) {
   packfile_password(kDataPassword);
   DATAFILE* data = load_datafile(data_file.c_str());
-  if (!data || data[kWallEntry].type != DAT_BITMAP) {
+  pictures->data = data;
+  if (!data) {
+    std::fprintf(stderr, "contact_sheet: %s not loaded\n", data_file.c_str());
+    return false;
+  }
+  if (data[kWallEntry].type != DAT_BITMAP) {
     std::fprintf(stderr, "contact_sheet: %s has no wall bitmap at entry %d\n", data_file.c_str(), kWallEntry);
     return false;
   }
@@ -188,11 +202,17 @@ int main(int argc, char** argv) {
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
   set_color_depth(16);
   Pictures pictures;
-  if (!load_pictures(data_file, &pictures)) return 1;
+  if (!load_pictures(data_file, &pictures)) {
+    release(&pictures);
+    return 1;
+  }
   // The game never removes the password; the sheet itself must not be written with it.
   packfile_password(nullptr);
   BITMAP* sheet = compose(pictures);
-  if (save_bitmap(out_file.c_str(), sheet, nullptr) != 0) {
+  int saved = save_bitmap(out_file.c_str(), sheet, nullptr);
+  destroy_bitmap(sheet);
+  release(&pictures);
+  if (saved != 0) {
     std::fprintf(stderr, "contact_sheet: could not write %s\n", out_file.c_str());
     return 1;
   }
