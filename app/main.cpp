@@ -7,6 +7,7 @@
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "ttf/ttf.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ constexpr int kColourDepth = 16;
 
 // Sets the display up and loads the resources; 0 on success, 1 on failure.
 int initialize_game(int width, int height) {
+  // The result is not needed: an engine that failed to start shows up when
+  // the fonts fail to load.
+  ttf_init();
   debug_log.write_line("Bramwick Debug File", -1);
   set_color_depth(kColourDepth);
   if (set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) != 0) {

@@ -1,0 +1,69 @@
+// The printf forms: format into a fixed buffer, then draw as textout does.
+#include <allegro.h>
+
+#include <cstdarg>
+
+#include "ttf/ttf.h"
+
+// Longer output is cut to fit, terminator included.
+static const int kFormatBufferSize = 512;
+
+void ttf_textprintf(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour, const char* format,
+                    ...) {
+  char text[kFormatBufferSize];
+  va_list args;
+  va_start(args, format);
+  uvszprintf(text, sizeof(text), format, args);
+  va_end(args);
+  ttf_textout(bmp, font, text, x, y, colour);
+}
+
+void ttf_textprintf_aa(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour, const char* format,
+                       ...) {
+  char text[kFormatBufferSize];
+  va_list args;
+  va_start(args, format);
+  uvszprintf(text, sizeof(text), format, args);
+  va_end(args);
+  ttf_textout_aa(bmp, font, text, x, y, colour);
+}
+
+void ttf_textprintf_centre(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour,
+                           const char* format, ...) {
+  char text[kFormatBufferSize];
+  va_list args;
+  va_start(args, format);
+  uvszprintf(text, sizeof(text), format, args);
+  va_end(args);
+  ttf_textout_centre(bmp, font, text, x, y, colour);
+}
+
+void ttf_textprintf_centre_aa(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour,
+                              const char* format, ...) {
+  char text[kFormatBufferSize];
+  va_list args;
+  va_start(args, format);
+  uvszprintf(text, sizeof(text), format, args);
+  va_end(args);
+  ttf_textout_centre_aa(bmp, font, text, x, y, colour);
+}
+
+void ttf_textprintf_right(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour, const char* format,
+                          ...) {
+  char text[kFormatBufferSize];
+  va_list args;
+  va_start(args, format);
+  uvszprintf(text, sizeof(text), format, args);
+  va_end(args);
+  ttf_textout_right(bmp, font, text, x, y, colour);
+}
+
+void ttf_textprintf_right_aa(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour,
+                             const char* format, ...) {
+  char text[kFormatBufferSize];
+  va_list args;
+  va_start(args, format);
+  uvszprintf(text, sizeof(text), format, args);
+  va_end(args);
+  ttf_textout_right_aa(bmp, font, text, x, y, colour);
+}
