@@ -3,6 +3,7 @@
 // through the packfile layer with the data password (no header, no packing).
 #include <allegro.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,19 +58,30 @@ bool write_records(PACKFILE* file, const HighScoreEntry* entries) {
   return true;
 }
 
-// The packfile layer closes without syncing; the data must be on the disk
-// before the rename makes it the table.
-bool sync_path(const char* path, int flags) {
-  int fd = open(path, flags);
+// The packfile layer neither syncs nor reports a write that failed while it
+// closed the file (a full disk), so the file is checked to be whole and
+// synced before the rename makes it the table.
+bool temp_file_complete_on_disk() {
+  int fd = open(kTempPath, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return false;
-  bool synced = fsync(fd) == 0 || errno == EINVAL;  // some folders cannot be synced
+  struct stat info;
+  bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+               info.st_size == static_cast<off_t>(kHighScoreEntries) * kRecordBytes;
+  bool synced = whole && fsync(fd) == 0;
+  return close(fd) == 0 && synced;
+}
+
+bool sync_folder() {
+  int fd = open(kFolder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  bool synced = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
   return close(fd) == 0 && synced;
 }
 
 bool replace_table_file() {
-  if (!sync_path(kTempPath, O_RDONLY)) return false;
+  if (!temp_file_complete_on_disk()) return false;
   if (std::rename(kTempPath, kFilePath) != 0) return false;
-  return sync_path(kFolder, O_RDONLY | O_DIRECTORY);
+  return sync_folder();
 }
 
 }  // namespace
