@@ -4,6 +4,8 @@
 
 struct TrueTypeFont;
 
+namespace highscore_layout {
+
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kScreenCentreX = 320;
@@ -25,3 +27,5 @@ int name_indent(const TrueTypeFont* font);
 int highscore_amber();
 // The table rows.
 int highscore_red();
+
+}  // namespace highscore_layout

@@ -10,6 +10,8 @@
 
 namespace {
 
+namespace layout = highscore_layout;
+
 constexpr int kNameX = 100;
 constexpr int kNameY = 200;
 constexpr int kMaxChars = 14;
@@ -23,8 +25,8 @@ class NameEntryTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    ttf_set_font_size(font, 0, kRowSize);
-    canvas = create_bitmap(kScreenWidth, kScreenHeight);
+    ttf_set_font_size(font, 0, layout::kRowSize);
+    canvas = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
     ASSERT_NE(canvas, nullptr);
     clear_bitmap(canvas);
   }
@@ -34,14 +36,15 @@ class NameEntryTest : public ScreenTest {
   }
   std::string enter(const std::vector<Key>& keys) {
     feed_keys(keys);
-    std::unique_ptr<char[]> name = table.enter_name(canvas, kNameX, kNameY, highscore_amber(), kMaxChars);
+    std::unique_ptr<char[]> name =
+        table.enter_name(canvas, kNameX, kNameY, layout::highscore_amber(), kMaxChars);
     return name ? std::string(name.get()) : "<null>";
   }
   int width_of(const char* text) { return ttf_text_length(font, text); }
   // Right-most column holding full amber, or -1.
   int amber_right_edge() {
-    for (int x = kScreenWidth - 1; x >= 0; --x)
-      if (count_colour(canvas, highscore_amber(), x, 0, x + 1, kScreenHeight) > 0) return x;
+    for (int x = layout::kScreenWidth - 1; x >= 0; --x)
+      if (count_colour(canvas, layout::highscore_amber(), x, 0, x + 1, layout::kScreenHeight) > 0) return x;
     return -1;
   }
 
@@ -83,20 +86,21 @@ TEST_F(NameEntryTest, EchoesInTheColourAndLeavesNoCursor) {
   int right = amber_right_edge();
   EXPECT_GE(right, kNameX);
   EXPECT_LT(right, kNameX + width_of("ab") + 2);  // the cursor after "b" is gone
-  EXPECT_EQ(count_colour(canvas, highscore_amber(), 0, 0, kNameX, kScreenHeight), 0);
+  EXPECT_EQ(count_colour(canvas, layout::highscore_amber(), 0, 0, kNameX, layout::kScreenHeight), 0);
   EXPECT_TRUE(same_pixels(canvas, screen)) << "the finished canvas is on the screen";
 }
 
 TEST_F(NameEntryTest, BackspaceErasesTheLetterAndMovesTheCursorBack) {
   EXPECT_EQ(enter(typed("ab") + std::vector<Key>{enter_key()}), "ab");
   int right_ab = amber_right_edge();
-  int letters_ab =
-      count_colour(canvas, highscore_amber(), kNameX, kNameY, kNameX + width_of("a"), kScreenHeight);
+  int letters_ab = count_colour(canvas, layout::highscore_amber(), kNameX, kNameY, kNameX + width_of("a"),
+                                layout::kScreenHeight);
 
   clear_bitmap(canvas);
   EXPECT_EQ(enter(typed("abw") + std::vector<Key>{backspace_key(), enter_key()}), "ab");
   EXPECT_EQ(amber_right_edge(), right_ab) << "no trace of the removed letter or of a cursor after it";
-  EXPECT_EQ(count_colour(canvas, highscore_amber(), kNameX, kNameY, kNameX + width_of("a"), kScreenHeight),
+  EXPECT_EQ(count_colour(canvas, layout::highscore_amber(), kNameX, kNameY, kNameX + width_of("a"),
+                         layout::kScreenHeight),
             letters_ab);
 
   clear_bitmap(canvas);
