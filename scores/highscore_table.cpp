@@ -18,3 +18,20 @@ void HighScoreTable::blank() {
   }
   text_font = nullptr;
 }
+
+int HighScoreTable::place_of(int score) {
+  // A missing or short file leaves the table in memory, which is then ranked.
+  load_file();
+  for (int i = 0; i < kHighScoreEntries; ++i) {
+    if (entries[i].score <= score) return i;
+  }
+  return kNoPlace;
+}
+
+void copy_name_text(const HighScoreEntry& entry, char out[kNameBytes]) {
+  // A file may hold a name field with no NUL in it; the last byte is then
+  // dropped rather than read past.
+  std::size_t length = strnlen(entry.name, kNameBytes - 1);
+  std::memcpy(out, entry.name, length);
+  out[length] = '\0';
+}

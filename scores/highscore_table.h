@@ -1,12 +1,16 @@
-// The ten best results, in memory and in Data/BramHS.dat.
+// The ten best results, in memory and in Data/BramHS.dat, and the screen that
+// shows them and takes a new player's name.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+struct BITMAP;
 struct TrueTypeFont;
 
 constexpr int kHighScoreEntries = 10;
 constexpr int kNameBytes = 16;
+constexpr int kNoPlace = 50;  // place_of: the score does not enter the table
 
 struct HighScoreEntry {
   char name[kNameBytes];  // NUL-terminated text of at most 15 characters
@@ -20,11 +24,39 @@ class HighScoreTable {
   // Blanks the entries again and forgets the font.
   ~HighScoreTable();
 
-  TrueTypeFont* text_font = nullptr;  // shared, not owned; set at start-up
+  // Fills the entries from Data/BramHS.dat. HS_FILE_OK; HS_FILE_NOT_FOUND when
+  // the file cannot be opened (table unchanged); HS_FILE_BAD_FORMAT when a
+  // record gave no byte (the records before it are replaced, the rest kept).
+  int load_file();
+  // Writes the ten entries to Data/BramHS.dat. The old file is replaced only
+  // once the new one is complete on disk. HS_FILE_OK; HS_FILE_NOT_FOUND when
+  // the new file cannot be created; HS_FILE_BAD_FORMAT when writing, flushing
+  // or replacing failed (the old file then stays as it was).
+  int save_file();
+  // Reloads the file (a failed load keeps the table in memory) and returns the
+  // index 0 to 9 that `score` would take, ties ranking above; kNoPlace if none.
+  int place_of(int score);
+
+  // Draws the table on `screen`. A non-zero `score` is a new result for index
+  // `place` (0 to 9): it is inserted, named by the player, saved, and the table
+  // is drawn again. The font is at 20 pixels afterwards.
+  void show(int score, int place);
+  // Echoes typed keys on `canvas` at (x, y) until ENTER and returns the text,
+  // at most `max_chars` characters; null only when it cannot be allocated.
+  std::unique_ptr<char[]> enter_name(BITMAP* canvas, int x, int y, int colour, int max_chars);
+
+  TrueTypeFont* text_font = nullptr;          // shared, not owned; set at start-up
   HighScoreEntry entries[kHighScoreEntries];  // best first
 
  private:
   void blank();
+  // `show` with the choice of drawing from the file or from memory.
+  void present(int score, int place, bool reload);
+  void insert_new_entry(BITMAP* canvas, int score, int place);
 };
+
+// Copies the name of `entry` as text into `out`: never reads past its 16
+// bytes, and a field without NUL gives its first 15 characters.
+void copy_name_text(const HighScoreEntry& entry, char out[kNameBytes]);
 
 extern HighScoreTable highscore_table;

@@ -1,0 +1,107 @@
+#include "scores/highscore_screen.h"
+
+#include <allegro.h>
+
+#include <cstring>
+#include <memory>
+
+#include "diag/codes.h"
+#include "diag/debug_log.h"
+#include "scores/highscore_layout.h"
+#include "scores/highscore_table.h"
+#include "ttf/ttf.h"
+
+namespace {
+
+namespace layout = highscore_layout;
+
+constexpr int kTitleSize = 40;
+constexpr int kMenuSize = 20;  // the size every other screen draws the shared font at
+constexpr int kNameMaxChars = 14;
+
+void draw_row(BITMAP* canvas, const TrueTypeFont* font, int indent, int k, const HighScoreEntry& entry) {
+  char name[kNameBytes];
+  copy_name_text(entry, name);
+  int colour = layout::highscore_red();
+  ttf_textprintf_aa(canvas, font, layout::kRowNumberX, layout::row_y(k), colour, "%d.", k + 1);
+  ttf_textprintf_aa(canvas, font, layout::kRowNumberX + indent, layout::row_y(k), colour, "%s", name);
+  ttf_textprintf_aa(canvas, font, layout::kRowScoreX, layout::row_y(k), colour, "%d", entry.score);
+}
+
+// Leaves the font at the row size, which the name entry goes on using.
+void draw_table(BITMAP* canvas, TrueTypeFont* font, const HighScoreEntry* entries) {
+  clear_bitmap(canvas);
+  ttf_set_font_size(font, 0, kTitleSize);
+  ttf_textout_centre_aa(canvas, font, "HighScores", layout::kScreenCentreX, layout::kTitleY,
+                        layout::highscore_amber());
+  ttf_set_font_size(font, 0, layout::kRowSize);
+  int indent = layout::name_indent(font);
+  for (int k = 0; k < kHighScoreEntries; ++k) draw_row(canvas, font, indent, k, entries[k]);
+  // The prompt overlaps the tenth row and is drawn over it.
+  ttf_textout_centre_aa(canvas, font, "Press Space", layout::kScreenCentreX, layout::kPromptY,
+                        layout::highscore_amber());
+}
+
+void copy_to_screen(BITMAP* canvas) { blit(canvas, screen, 0, 0, 0, 0, canvas->w, canvas->h); }
+
+void store_name(HighScoreEntry& entry, const char* typed) {
+  std::memset(entry.name, 0, kNameBytes);
+  if (typed) std::memcpy(entry.name, typed, strnlen(typed, kNameBytes - 1));
+}
+
+int scancode_of(int key) { return (key >> 8) & 0xff; }
+
+}  // namespace
+
+void HighScoreTable::show(int score, int place) { present(score, place, true); }
+
+void HighScoreTable::present(int score, int place, bool reload) {
+  if (reload) debug_log.write_line("HIGHSCORE:DRAW: Loading File:", load_file());
+  BITMAP* canvas = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+  if (!canvas) {
+    // Without a canvas there is nothing to show and no name can be echoed,
+    // so the table is left as it is.
+    debug_log.write_line("HIGHSCORE:DRAW: Bitmap allocation error!", -1);
+    ttf_set_font_size(text_font, 0, kMenuSize);
+    return;
+  }
+  draw_table(canvas, text_font, entries);
+  copy_to_screen(canvas);
+  if (score != 0 && place >= 0 && place < kHighScoreEntries) {
+    insert_new_entry(canvas, score, place);
+    int saved = save_file();
+    debug_log.write_line("HIGHSCORE:DRAW: Saving File:", saved);
+    // After a failed save the file may still hold the older table; only the
+    // table in memory has the new entry, so that is the one shown.
+    present(0, 0, saved == HS_FILE_OK);
+  }
+  ttf_set_font_size(text_font, 0, kMenuSize);
+  destroy_bitmap(canvas);
+}
+
+void HighScoreTable::insert_new_entry(BITMAP* canvas, int score, int place) {
+  for (int j = kHighScoreEntries - 1; j > place; --j) entries[j] = entries[j - 1];
+  int indent = layout::name_indent(text_font);
+  int name_x = layout::kRowNumberX + indent;
+  int y = layout::row_y(place);
+  // Blank the old name and score of the row; the rows below keep their old
+  // picture while the name is typed.
+  rectfill(canvas, name_x - layout::kRowMargin, y - layout::kRowMargin, layout::kScreenWidth,
+           y + layout::kRowMargin + ttf_get_font_height(text_font), 0);
+  ttf_textprintf_aa(canvas, text_font, layout::kRowScoreX, y, layout::highscore_amber(), "%d", score);
+  std::unique_ptr<char[]> name = enter_name(canvas, name_x, y, layout::highscore_amber(), kNameMaxChars);
+  store_name(entries[place], name.get());
+  entries[place].score = score;
+}
+
+int show_highscores() {
+  highscore_table.load_file();
+  highscore_table.show(0, 0);
+  for (;;) {
+    while (!keypressed()) {
+    }
+    if (scancode_of(readkey()) == KEY_SPACE) break;
+  }
+  clear_bitmap(screen);
+  return MENU_REDRAW;
+}

@@ -1,0 +1,230 @@
+#include "scores/highscore_screen.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "diag/codes.h"
+#include "scores/highscore_layout.h"
+#include "tests/scores/score_test_support.h"
+#include "tests/scores/screen_fixture.h"
+
+namespace {
+
+namespace layout = highscore_layout;
+
+const char kTablePath[] = "Data/BramHS.dat";
+const char kLoadOk[] = "HIGHSCORE:DRAW: Loading File: HS_FILE_OK\n";
+
+std::vector<Key> name_then_enter(const std::string& name) {
+  std::vector<Key> keys = typed(name);
+  keys.push_back(enter_key());
+  return keys;
+}
+
+void expect_same_table(const HighScoreTable& actual, const HighScoreTable& expected, const char* what) {
+  for (int i = 0; i < kHighScoreEntries; ++i) {
+    EXPECT_EQ(name_of(actual.entries[i]), name_of(expected.entries[i])) << what << " entry " << i;
+    EXPECT_EQ(actual.entries[i].score, expected.entries[i].score) << what << " entry " << i;
+  }
+}
+
+void expect_font_at_menu_size(const TrueTypeFont* font) {
+  EXPECT_EQ(ttf_get_font_height(font), 20);
+  EXPECT_EQ(ttf_get_font_width(font), 20);
+}
+
+// Columns [left, right] holding exact `colour` within rows [y0, y1).
+std::pair<int, int> colour_span(BITMAP* bmp, int colour, int y0, int y1) {
+  int left = -1, right = -1;
+  for (int x = 0; x < bmp->w; ++x) {
+    if (count_colour(bmp, colour, x, y0, x + 1, y1) == 0) continue;
+    if (left < 0) left = x;
+    right = x;
+  }
+  return {left, right};
+}
+
+class HighScoreScreenTest : public ScreenTest {
+ protected:
+  // A file of 100, 90, ..., 10 named p0 .. p9, and the same table in `before`.
+  void write_falling_file() {
+    fill_falling(before, 100, 10);
+    before.save_file();
+    table_file = dir.read(kTablePath);
+  }
+  HighScoreTable before;
+  std::string table_file;
+};
+
+TEST_F(HighScoreScreenTest, ShowWithoutScoreOnlyDraws) {
+  write_falling_file();
+  for (int place : {0, 4, 9, 50}) {
+    fill_falling(table, 5, 1);
+    feed_keys(typed("q"));
+    table.show(0, place);
+    expect_same_table(table, before, "loaded from the file");
+    EXPECT_EQ(dir.read(kTablePath), table_file) << place;
+    EXPECT_EQ(drain_keys().size(), 1u) << "no key is read";
+    expect_font_at_menu_size(font);
+  }
+  EXPECT_EQ(log_text().find("Saving"), std::string::npos);
+}
+
+TEST_F(HighScoreScreenTest, LayoutOfTheTable) {
+  write_falling_file();
+  table.show(0, 0);
+  std::pair<int, int> title = colour_span(screen, layout::highscore_amber(), 0, layout::row_y(0));
+  EXPECT_NEAR((title.first + title.second) / 2.0, layout::kScreenCentreX, 3.0);
+  EXPECT_GT(title.second - title.first, 150) << "drawn at 40 pixels";
+  std::pair<int, int> prompt =
+      colour_span(screen, layout::highscore_amber(), layout::kPromptY, layout::kScreenHeight);
+  EXPECT_NEAR((prompt.first + prompt.second) / 2.0, layout::kScreenCentreX, 3.0);
+  ttf_set_font_size(font, 0, layout::kRowSize);
+  int name_x = layout::kRowNumberX + layout::name_indent(font);
+  for (int k = 0; k < 9; ++k) {  // the prompt covers the tenth row
+    int top = layout::row_y(k), bottom = layout::row_y(k) + layout::kRowSize;
+    std::pair<int, int> row = colour_span(screen, layout::highscore_red(), top, bottom);
+    EXPECT_GE(row.first, layout::kRowNumberX) << k;
+    EXPECT_LE(row.first, layout::kRowNumberX + 6) << k;
+    EXPECT_GT(count_colour(screen, layout::highscore_red(), name_x, top, name_x + 10, bottom), 0)
+        << "name of " << k;
+    EXPECT_GT(count_colour(screen, layout::highscore_red(), layout::kRowScoreX, top, layout::kRowScoreX + 12,
+                           bottom),
+              0)
+        << k;
+    EXPECT_EQ(count_colour(screen, layout::highscore_red(), name_x + 60, top, layout::kRowScoreX, bottom), 0)
+        << k;
+  }
+}
+
+TEST_F(HighScoreScreenTest, NewScoreIsInsertedNamedAndSaved) {
+  struct Case {
+    int place;
+    int score;
+    std::string name;
+  } cases[] = {{9, 15, "bob"}, {0, 200, "ann"}, {4, 60, "abcdefghijklmn"}};
+  for (const Case& c : cases) {
+    write_falling_file();
+    feed_keys(name_then_enter(c.name));
+    table.show(c.score, c.place);
+
+    HighScoreTable expected;
+    for (int i = 0; i < kHighScoreEntries; ++i)
+      expected.entries[i] = before.entries[i <= c.place ? i : i - 1];
+    std::snprintf(expected.entries[c.place].name, kNameBytes, "%s", c.name.c_str());
+    expected.entries[c.place].score = c.score;
+    expect_same_table(table, expected, "in memory");
+    HighScoreTable reloaded;
+    EXPECT_EQ(reloaded.load_file(), HS_FILE_OK);
+    expect_same_table(reloaded, expected, "in the file");
+    expect_font_at_menu_size(font);
+    EXPECT_FALSE(keypressed());
+  }
+  EXPECT_NE(log_text().find(std::string(kLoadOk) + "HIGHSCORE:DRAW: Saving File: HS_FILE_OK\n" + kLoadOk),
+            std::string::npos)
+      << log_text();
+}
+
+TEST_F(HighScoreScreenTest, FirstEntryCreatesTheFile) {
+  EXPECT_EQ(table.place_of(30), 0);
+  feed_keys(name_then_enter("zed"));
+  table.show(30, 0);
+  HighScoreTable reloaded;
+  fill_falling(reloaded, 1, 1);
+  ASSERT_EQ(reloaded.load_file(), HS_FILE_OK);
+  EXPECT_EQ(name_of(reloaded.entries[0]), "zed");
+  EXPECT_EQ(reloaded.entries[0].score, 30);
+  EXPECT_EQ(name_of(reloaded.entries[9]), "              ");
+  EXPECT_EQ(reloaded.entries[9].score, 0);
+  EXPECT_EQ(log_text().rfind("HIGHSCORE:DRAW: Loading File: HS_FILE_NOT_FOUND\n", 0), 0u) << log_text();
+}
+
+// After a save that fails, the older file stays as it was and the screen
+// shows the table with the new entry, held only in memory.
+class FailedSaveScreenTest : public HighScoreScreenTest {
+ protected:
+  // The file of 100 .. 10 must be written before the save is made to fail.
+  // A read-only Data folder takes the debug log with it, so `expected_code` < 0
+  // skips the log check.
+  void show_new_entry_and_check(int expected_code) {
+    feed_keys(name_then_enter("eve"));
+    table.show(95, 1);
+    if (expected_code >= 0) {
+      std::string saving = std::string("HIGHSCORE:DRAW: Saving File: ") +
+                           (expected_code == HS_FILE_NOT_FOUND ? "HS_FILE_NOT_FOUND" : "HS_FILE_BAD_FORMAT") +
+                           "\n";
+      EXPECT_EQ(log_text(), kLoadOk + saving) << "no reload after the failed save";
+    }
+    EXPECT_EQ(dir.read(kTablePath), table_file);
+    EXPECT_EQ(name_of(table.entries[1]), "eve");
+    EXPECT_EQ(table.entries[1].score, 95);
+    EXPECT_EQ(name_of(table.entries[2]), "p1");
+    expect_font_at_menu_size(font);
+
+    BITMAP* shown = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+    ASSERT_NE(shown, nullptr);
+    blit(screen, shown, 0, 0, 0, 0, layout::kScreenWidth, layout::kScreenHeight);
+    {
+      TempWorkDir no_file;  // the reference is drawn from memory alone
+      HighScoreTable reference;
+      reference.text_font = font;
+      for (int i = 0; i < kHighScoreEntries; ++i) reference.entries[i] = table.entries[i];
+      reference.show(0, 0);
+    }
+    EXPECT_TRUE(same_pixels(shown, screen)) << "the screen shows the table with the new entry";
+    destroy_bitmap(shown);
+  }
+};
+
+TEST_F(FailedSaveScreenTest, TempNameTakenByAFolder) {
+  write_falling_file();
+  ASSERT_EQ(mkdir("Data/BramHS.dat.tmp", 0755), 0);
+  show_new_entry_and_check(HS_FILE_NOT_FOUND);
+}
+
+TEST_F(FailedSaveScreenTest, ReadOnlyDataFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop writes";
+  write_falling_file();
+  ASSERT_EQ(chmod("Data", 0555), 0);
+  show_new_entry_and_check(-1);
+  chmod("Data", 0755);
+}
+
+TEST_F(HighScoreScreenTest, NoCanvasMeansNothingDrawnAndNothingChanged) {
+  write_falling_file();
+  for (int i = 0; i < kHighScoreEntries; ++i) table.entries[i] = before.entries[i];
+  feed_keys(name_then_enter("x"));
+  set_color_depth(1);  // no bitmap of this depth can be made
+  table.show(50, 0);
+  set_color_depth(16);
+  expect_same_table(table, before, "unchanged");
+  EXPECT_EQ(dir.read(kTablePath), table_file);
+  EXPECT_EQ(count_colour(screen, 0, 0, 0, layout::kScreenWidth, layout::kScreenHeight),
+            layout::kScreenWidth * layout::kScreenHeight);
+  EXPECT_EQ(drain_keys().size(), 2u);
+  expect_font_at_menu_size(font);
+  EXPECT_EQ(log_text(), std::string(kLoadOk) + "HIGHSCORE:DRAW: Bitmap allocation error!\n");
+}
+
+TEST_F(HighScoreScreenTest, ShowHighscoresWaitsForSpaceAndClears) {
+  write_falling_file();
+  highscore_table.text_font = font;
+  feed_keys({{'a', KEY_A}, {27, KEY_ESC}, enter_key(), {0, KEY_UP}, {' ', KEY_SPACE}, {'z', KEY_Z}});
+  EXPECT_EQ(show_highscores(), MENU_REDRAW);
+  highscore_table.text_font = nullptr;
+  std::vector<int> left = drain_keys();
+  ASSERT_EQ(left.size(), 1u) << "keys after SPACE stay unread";
+  EXPECT_EQ(left[0] & 0xff, 'z');
+  EXPECT_EQ(count_colour(screen, 0, 0, 0, layout::kScreenWidth, layout::kScreenHeight),
+            layout::kScreenWidth * layout::kScreenHeight);
+  expect_same_table(highscore_table, before, "loaded");
+  EXPECT_EQ(dir.read(kTablePath), table_file);
+  expect_font_at_menu_size(font);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "tests/scores/screen_fixture.h"
+
+#include "diag/debug_log.h"
+
+namespace {
+const char kSharedFontPath[] = "/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf";
+constexpr int kMenuFontSize = 20;
+}  // namespace
+
+std::vector<Key> typed(const std::string& text) {
+  std::vector<Key> keys;
+  for (char c : text) {
+    int scancode = 0;
+    if (c >= 'a' && c <= 'z') scancode = KEY_A + (c - 'a');
+    if (c >= '0' && c <= '9') scancode = KEY_0 + (c - '0');
+    if (c == ' ') scancode = KEY_SPACE;
+    keys.push_back({static_cast<unsigned char>(c), scancode});
+  }
+  return keys;
+}
+
+Key enter_key() { return {0, KEY_ENTER}; }
+Key backspace_key() { return {0, KEY_BACKSPACE}; }
+
+void feed_keys(const std::vector<Key>& keys) {
+  for (const Key& key : keys) {
+    if (key.character)
+      simulate_ukeypress(key.character, key.scancode);
+    else
+      simulate_keypress(key.scancode << 8);
+  }
+}
+
+std::vector<int> drain_keys() {
+  std::vector<int> keys;
+  while (keypressed()) keys.push_back(readkey());
+  return keys;
+}
+
+void ScreenTest::SetUp() {
+  ASSERT_EQ(ttf_init(), 0);
+  font = ttf_load_font(kSharedFontPath);
+  ASSERT_NE(font, nullptr);
+  ttf_set_font_size(font, 0, kMenuFontSize);
+  ttf_text_mode(-1);  // as the menus leave it
+  table.text_font = font;
+  clear_keybuf();
+  clear_bitmap(screen);
+  debug_log.set_enabled(1);
+}
+
+void ScreenTest::TearDown() {
+  debug_log.set_enabled(0);
+  clear_keybuf();
+  ttf_destroy_font(font);
+}
+
+bool same_pixels(BITMAP* a, BITMAP* b) {
+  if (a->w != b->w || a->h != b->h) return false;
+  for (int y = 0; y < a->h; ++y)
+    for (int x = 0; x < a->w; ++x)
+      if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
+  return true;
+}
+
+int count_colour(BITMAP* bmp, int colour, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (getpixel(bmp, x, y) == colour) ++count;
+  return count;
+}
