@@ -1,7 +1,6 @@
 // What an Mp3Clip can tell about itself and its playback.
-#include <allegro.h>
-
 #include "audio/mp3.h"
+#include "audio/stream_player.h"
 
 double mp3_clip_ms_per_frame(const Mp3Clip* clip) {
   if (clip == nullptr) return -1;
@@ -53,20 +52,6 @@ int mp3_clip_bits(const Mp3Clip* clip) { return clip == nullptr ? -1 : clip->bit
 int mp3_clip_stereo(const Mp3Clip* clip) { return clip == nullptr ? -1 : clip->stereo; }
 int mp3_clip_rate(const Mp3Clip* clip) { return clip == nullptr ? -1 : clip->sample_rate; }
 
-int mp3_clip_is_playing(const Mp3Clip* clip) {
-  if (clip == nullptr) return 0;
-  std::lock_guard<std::mutex> hold(clip->guard);
-  return clip->audio_stream != nullptr;
-}
-
-AUDIOSTREAM* mp3_clip_audio_stream(const Mp3Clip* clip) {
-  if (clip == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(clip->guard);
-  return clip->audio_stream;
-}
-
-void* mp3_clip_audio_buffer(const Mp3Clip* clip) {
-  if (clip == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(clip->guard);
-  return clip->audio_stream != nullptr ? clip->playback.last_buffer : nullptr;
-}
+int mp3_clip_is_playing(const Mp3Clip* clip) { return mp3_player::is_playing(clip); }
+AUDIOSTREAM* mp3_clip_audio_stream(const Mp3Clip* clip) { return mp3_player::audio_stream(clip); }
+void* mp3_clip_audio_buffer(const Mp3Clip* clip) { return mp3_player::audio_buffer(clip); }
