@@ -1,0 +1,35 @@
+// Helpers for the MP3 tests: fixture bytes, the reference decoder's output
+// (the mpg123 program over the same library), and the frames of a file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SAMPLE;
+
+using Bytes = std::vector<unsigned char>;
+using Pcm = std::vector<int16_t>;
+
+// Path of a file under tests/fixtures/mp3.
+std::string fixture_path(const std::string& name);
+// Whole contents of a fixture (empty when missing).
+Bytes read_fixture(const std::string& name);
+
+// `mpg123 --no-gapless -s [options] FILE`: the reference decoder's signed
+// 16-bit output for a file, or for bytes written to a temporary file.
+Pcm reference_pcm_of_file(const std::string& path, const std::string& options = "");
+Pcm reference_pcm(const Bytes& bytes, const std::string& options = "");
+
+// A sample's values turned back into signed PCM (the top bit flipped back).
+Pcm signed_pcm_of(const SAMPLE* sample);
+// Values in an unsigned 16-bit buffer of `bytes` bytes, flipped back.
+Pcm signed_pcm_of_buffer(const void* data, int bytes);
+
+// Offsets of every frame in audio data that starts with a frame, found by
+// walking frame lengths from the start.
+std::vector<int> frame_offsets(const Bytes& audio);
+
+// A 128 kbit/s 44.1 kHz joint-stereo Layer III frame of 417 bytes (no
+// padding) that decodes to silence.
+Bytes silent_frame();
