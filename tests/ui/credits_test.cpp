@@ -185,20 +185,24 @@ TEST_F(CreditsTest, OtherKeysAreReadAndDropped) {
 
 TEST_F(CreditsTest, WithoutKeyTheScrollEndsAfter1550Ticks) {
   stripe_canvas();
-  std::atomic<bool> done{false};
-  // Ten ticks at a time, each batch once the last was taken, so that passes
-  // without ticks come between them.
-  std::thread timer([&] {
-    while (!done) {
-      if (credits_ticks == 0) credits_ticks += 10;
-      std::this_thread::yield();
-    }
-  });
-  const int offset = scroll_credits(canvas);
-  done = true;
-  timer.join();
-  EXPECT_EQ(offset, kCreditsScrollDistance);
-  EXPECT_TRUE(canvas_shown_at(offset));
+  // A slow timer: the next tick comes only once the last was taken, so
+  // passes without a tick come between them. The scroll starts one short of
+  // its end and must still be running when the last tick comes.
+  for (int start : {kCreditsScrollDistance - 20, kCreditsScrollDistance - 1}) {
+    credits_ticks = start;
+    std::atomic<bool> done{false};
+    std::thread timer([&] {
+      while (!done) {
+        if (credits_ticks == 0) ++credits_ticks;
+        std::this_thread::yield();
+      }
+    });
+    const int offset = scroll_credits(canvas);
+    done = true;
+    timer.join();
+    EXPECT_EQ(offset, kCreditsScrollDistance) << start;
+    EXPECT_TRUE(canvas_shown_at(offset));
+  }
 }
 
 TEST_F(CreditsTest, TicksThatPiledUpAreAllApplied) {
