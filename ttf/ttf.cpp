@@ -57,7 +57,10 @@ int ttf_init(void) {
 int ttf_exit(void) {
   if (!ttf_engine_started) return 0;
   ttf_engine_started = false;
-  return FT_Done_FreeType(ttf_library);
+  FT_Error error = FT_Done_FreeType(ttf_library);
+  // A load after shutdown then fails cleanly instead of using a freed engine.
+  ttf_library = nullptr;
+  return error;
 }
 
 // ---- Fonts ------------------------------------------------------------------
