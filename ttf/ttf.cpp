@@ -24,7 +24,8 @@ static void release_glyph_cache(TrueTypeFont* font) {
 }
 
 // A glyph FreeType cannot load stays null: it is drawn as nothing and
-// measured as zero width.
+// measured as zero width. FT_Get_Glyph gives the advance in 16.16; the cache
+// keeps the slot's 26.6 so that a shift by 6 gives whole pixels.
 static FT_Glyph load_cached_glyph(FT_Face face, FT_UInt index) {
   if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0) return nullptr;
   FT_Glyph glyph = nullptr;
@@ -57,7 +58,10 @@ int ttf_init(void) {
 int ttf_exit(void) {
   if (!ttf_engine_started) return 0;
   ttf_engine_started = false;
-  return FT_Done_FreeType(ttf_library);
+  FT_Error error = FT_Done_FreeType(ttf_library);
+  // A load after shutdown then fails cleanly instead of using a freed engine.
+  ttf_library = nullptr;
+  return error;
 }
 
 // ---- Fonts ------------------------------------------------------------------

@@ -45,14 +45,14 @@ static const unsigned char* top_row(const FT_Bitmap& image) {
   return image.buffer - static_cast<long>(image.pitch) * (static_cast<long>(image.rows) - 1);
 }
 
-// An image this layer can read without leaving its buffer.
+// An image this layer can read without leaving its buffer. Outlines give
+// the form's own pixel mode; a bitmap-only face gives 1-bit images, which
+// the anti-aliased form draws as grey 0 and 255.
 static bool image_is_readable(const FT_Bitmap& image, GlyphForm form) {
-  if (image.rows == 0 || image.width == 0) return false;
-  if (!image.buffer) return false;
-  unsigned row_bytes =
-      image.pitch < 0 ? static_cast<unsigned>(-image.pitch) : static_cast<unsigned>(image.pitch);
-  if (form == kOneBit) return image.pixel_mode == FT_PIXEL_MODE_MONO && row_bytes >= (image.width + 7) / 8;
-  return image.pixel_mode == FT_PIXEL_MODE_GRAY && row_bytes >= image.width;
+  if (image.rows == 0 || image.width == 0 || !image.buffer) return false;
+  unsigned row_bytes = static_cast<unsigned>(image.pitch < 0 ? -image.pitch : image.pitch);
+  if (image.pixel_mode == FT_PIXEL_MODE_MONO) return row_bytes >= (image.width + 7) / 8;
+  return form == kAntiAliased && image.pixel_mode == FT_PIXEL_MODE_GRAY && row_bytes >= image.width;
 }
 
 static void plot_one_bit_pixel(const TextPainter& painter, int x, int y, bool set) {
@@ -74,18 +74,34 @@ static void plot_grey_pixel(const TextPainter& painter, int x, int y, int grey) 
 }
 
 // Rows start on whole bytes; the leftmost pixel of a byte is its top bit.
+static void plot_one_bit_row(const TextPainter& painter, const unsigned char* bits, unsigned width, int x,
+                             int y) {
+  for (unsigned column = 0; column < width; column++) {
+    bool set = (bits[column >> 3] & (0x80 >> (column & 7))) != 0;
+    if (painter.form == kOneBit) {
+      plot_one_bit_pixel(painter, x + static_cast<int>(column), y, set);
+    } else {
+      plot_grey_pixel(painter, x + static_cast<int>(column), y, set ? kGreyLevels - 1 : 0);
+    }
+  }
+}
+
+static void plot_grey_row(const TextPainter& painter, const unsigned char* greys, unsigned width, int x,
+                          int y) {
+  for (unsigned column = 0; column < width; column++) {
+    plot_grey_pixel(painter, x + static_cast<int>(column), y, greys[column]);
+  }
+}
+
 static void plot_image(const TextPainter& painter, const FT_Bitmap& image, int left, int top) {
   if (!image_is_readable(image, painter.form)) return;
   const unsigned char* row_start = top_row(image);
   for (unsigned row = 0; row < image.rows; row++, row_start += image.pitch) {
     int y = top + static_cast<int>(row);
-    for (unsigned column = 0; column < image.width; column++) {
-      int x = left + static_cast<int>(column);
-      if (painter.form == kOneBit) {
-        plot_one_bit_pixel(painter, x, y, (row_start[column >> 3] & (0x80 >> (column & 7))) != 0);
-      } else {
-        plot_grey_pixel(painter, x, y, row_start[column]);
-      }
+    if (image.pixel_mode == FT_PIXEL_MODE_MONO) {
+      plot_one_bit_row(painter, row_start, image.width, left, y);
+    } else {
+      plot_grey_row(painter, row_start, image.width, left, y);
     }
   }
 }

@@ -1,0 +1,89 @@
+#include "ui/credits.h"
+
+#include <allegro.h>
+
+#include "build_settings.h"
+#include "diag/codes.h"
+#include "ttf/ttf.h"
+#include "ui/menu.h"
+
+BITMAP* credits_logo = nullptr;
+std::atomic<int> credits_ticks{0};
+
+namespace {
+
+constexpr int kCentreX = kCreditsWidth / 2;
+constexpr int kScreenHeight = 480;
+constexpr int kLogoY = 800;
+constexpr int kMenuFontSize = 20;
+
+struct CreditsLine {
+  int y;
+  int size;
+  int red, green, blue;
+  const char* text;
+};
+
+// Top to bottom; the three headline lines are larger than the names.
+const CreditsLine kCreditsLines[] = {
+    {0, 40, 123, 255, 64, "Bramwick 0.1 BETA"},
+    {50, 40, 255, 205, 4, "Credits"},
+    {100, 40, 255, 205, 4, "Quillmoor Entertainment"},
+    {200, 30, 255, 0, 0, "Programming"},
+    {250, 30, 255, 205, 4, "MC Tarnik"},
+    {350, 30, 255, 0, 0, "Graphics"},
+    {400, 30, 255, 205, 4, "DJ Velmarud"},
+    {500, 30, 255, 0, 0, "Music & Sounds"},
+    {550, 30, 255, 205, 4, "DJ Brisko"},
+    {650, 30, 255, 0, 0, "Betatesting"},
+    {700, 30, 255, 205, 4, "Quillmoor SQaD"},
+    {750, 30, 255, 205, 4, "Lumo"},
+    {1000, 30, 255, 0, 0, kWebAddress},
+    {1050, 30, 255, 0, 0, kEmailAddress},
+};
+
+}  // namespace
+
+void credits_tick() { ++credits_ticks; }
+
+void compose_credits(BITMAP* canvas, TrueTypeFont* font, BITMAP* logo) {
+  clear_bitmap(canvas);
+  if (font) {
+    for (const CreditsLine& line : kCreditsLines) {
+      ttf_set_font_size(font, 0, line.size);
+      const int colour = makecol(line.red, line.green, line.blue);
+      ttf_textout_centre_aa(canvas, font, line.text, kCentreX, line.y, colour);
+    }
+  }
+  // Last, so that a tall logo covers the address lines rather than the reverse.
+  if (logo) draw_sprite(canvas, logo, kCentreX - logo->w / 2, kLogoY);
+}
+
+int scroll_credits(BITMAP* canvas) {
+  int offset = 0;
+  do {
+    while (credits_ticks > 0) {
+      --credits_ticks;
+      ++offset;
+    }
+    draw_sprite(screen, canvas, 0, kScreenHeight - offset);
+    if (keypressed() && (readkey() >> 8) == KEY_ESC) break;
+  } while (offset < kCreditsScrollDistance);
+  return offset;
+}
+
+int show_credits() {
+  TrueTypeFont* font = main_menu.text_font;
+  BITMAP* canvas = create_bitmap(kCreditsWidth, kCreditsHeight);
+  clear_bitmap(screen);
+  if (canvas) {
+    compose_credits(canvas, font, credits_logo);
+    install_int_ex(credits_tick, BPS_TO_TIMER(kCreditsTickRate));
+    scroll_credits(canvas);
+    remove_int(credits_tick);
+    destroy_bitmap(canvas);
+  }
+  clear_bitmap(screen);
+  if (font) ttf_set_font_size(font, 0, kMenuFontSize);
+  return MENU_REDRAW;
+}

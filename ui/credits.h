@@ -1,0 +1,39 @@
+// The credits screen: the makers' names composed on a tall canvas that
+// scrolls up the screen at the pace of a 90 Hz timer.
+#pragma once
+
+#include <atomic>
+
+struct BITMAP;
+struct TrueTypeFont;
+
+// Size of the credits canvas and how far it scrolls before the screen ends.
+constexpr int kCreditsWidth = 640;
+constexpr int kCreditsHeight = 1100;
+constexpr int kCreditsScrollDistance = 1550;
+// Scroll steps (pixels) per second.
+constexpr int kCreditsTickRate = 90;
+
+// The "Logo" picture, set by resource loading; null leaves the logo out.
+extern BITMAP* credits_logo;
+// Timer ticks not yet turned into scroll steps. Raised on the timer thread,
+// taken on the main thread; never reset, so late ticks carry over.
+extern std::atomic<int> credits_ticks;
+
+// The timer callback: adds one to credits_ticks.
+void credits_tick();
+
+// The "Credits" row's action: shows the credits with the main menu's font
+// until ESC or the end of the scroll, clears the screen and leaves the font
+// at size 20. Returns MENU_REDRAW. Without a canvas nothing scrolls.
+int show_credits();
+
+// Draws every credits line (sizes 40 and 30, centred on x 320) and, when
+// there is one, the logo on a cleared 640x1100 canvas. The font is left at
+// size 30; without a font only the logo is drawn.
+void compose_credits(BITMAP* canvas, TrueTypeFont* font, BITMAP* logo);
+
+// Draws `canvas` on `screen` with its top at 480 - offset on every pass,
+// the offset growing by one per credits tick, until ESC is read (other keys
+// are dropped) or the offset reaches 1550. Returns the offset reached.
+int scroll_credits(BITMAP* canvas);
