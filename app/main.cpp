@@ -4,10 +4,12 @@
 
 #include "app/command_line.h"
 #include "app/loading_screen.h"
+#include "app/resources.h"
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "ttf/ttf.h"
+#include "ui/main_menu.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ int initialize_game(int width, int height) {
   debug_log.write_line("GRAPHICS:Graphics mode initialization OK!", -1);
   draw_loading_screen(screen);
   game_board.back_buffer = create_bitmap(width, height);
-  return 0;
+  return load_resources();
 }
 
 int main(int argc, char** argv) {
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     debug_log.write_line("GAME:Failed to initialize Bramwick!!!", -1);
     return 1;
   }
+  run_main_menu();
   return 0;
 }
 END_OF_MAIN()

@@ -75,7 +75,8 @@ bool load_snake_frames() {
     for (int heading = RIGHT; heading <= DOWN; ++heading) {
       char path[kPathSize];
       std::snprintf(path, sizeof path, "%s#%s%d", kDataFile, kSnakePrefixes[heading], frame + 1);
-      if (!load_board_picture(path, kCellSize, kCellSize, &game_board.sprites[heading * kSnakeFrames + frame])) {
+      if (!load_board_picture(path, kCellSize, kCellSize,
+                              &game_board.sprites[heading * kSnakeFrames + frame])) {
         char line[DebugLog::kLineSize];
         std::snprintf(line, sizeof line, "DATAFILE:GRAPHICS:%s not loaded!", path);
         debug_log.write_line(line, -1);
@@ -87,15 +88,18 @@ bool load_snake_frames() {
 }
 
 bool load_obstacle_and_bottle_pictures() {
-  if (!load_board_picture("Data/bram.dat#Butelka", kCellSize, kCellSize, &game_board.sprites[kBottleSprite])) {
+  if (!load_board_picture("Data/bram.dat#Butelka", kCellSize, kCellSize,
+                          &game_board.sprites[kBottleSprite])) {
     debug_log.write_line("DATAFILE:GRAPHICS:Data\\Bram.dat#Butelka not loaded!", -1);
     return false;
   }
-  if (!load_board_picture("Data/bram.dat#Drzefo", 2 * kCellSize, 2 * kCellSize, &game_board.sprites[kTreeSprite])) {
+  if (!load_board_picture("Data/bram.dat#Drzefo", 2 * kCellSize, 2 * kCellSize,
+                          &game_board.sprites[kTreeSprite])) {
     debug_log.write_line("DATAFILE:GRAPHICS:Data\\Bram.dat#Drzefo not loaded!", -1);
     return false;
   }
-  if (!load_board_picture("Data/bram.dat#Lavka", 2 * kCellSize, kCellSize, &game_board.sprites[kBenchSprite])) {
+  if (!load_board_picture("Data/bram.dat#Lavka", 2 * kCellSize, kCellSize,
+                          &game_board.sprites[kBenchSprite])) {
     debug_log.write_line("DATAFILE:GRAPHICS:Data\\bram.dat#Lavka not loaded!", -1);
     return false;
   }
@@ -152,7 +156,7 @@ int load_resources() {
   load_theme(entries);
   if (!load_snake_frames() || !load_obstacle_and_bottle_pictures() || !load_wall(entries)) return 1;
   credits_logo = load_tga("Data/bram.dat#Logo", nullptr);  // optional: the credits leave it out
-  sound_bank.play(SND_MAIN_THEME);  // the tune starts while "Loading" is still up
+  sound_bank.play(SND_MAIN_THEME);                         // the tune starts while "Loading" is still up
   if (!load_fonts(entries)) return 1;
 
   debug_log.write_line("DATAFILE:All objects loaded OK!", -1);

@@ -8,11 +8,12 @@
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "scores/highscore_screen.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
 
 std::atomic<int> pending_ticks{0};
-ScoreHandOff score_hand_off = nullptr;
+ScoreHandOff score_hand_off = pass_to_highscores;
 
 namespace {
 
@@ -124,6 +125,6 @@ int run_game() {
   remove_int(game_tick);
   // The high-score table takes the score from here: its place, the name
   // entry and the table screen.
-  if (score_hand_off) score_hand_off(game_board.score);
+  score_hand_off(game_board.score);
   return MENU_REDRAW;
 }

@@ -17,7 +17,7 @@ void game_tick();
 int run_game();
 
 // Called with the final score once the game-over box is closed and the
-// timer is gone; null until the high-score screen is wired in.
+// timer is gone: pass_to_highscores, or a test's stand-in.
 using ScoreHandOff = void (*)(int score);
 extern ScoreHandOff score_hand_off;
 

@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -94,14 +95,34 @@ void HighScoreTable::insert_new_entry(BITMAP* canvas, int score, int place) {
   entries[place].score = score;
 }
 
-int show_highscores() {
-  highscore_table.load_file();
-  highscore_table.show(0, 0);
+namespace {
+
+void wait_for_space_then_clear() {
   for (;;) {
     while (!keypressed()) {
     }
     if (scancode_of(readkey()) == KEY_SPACE) break;
   }
   clear_bitmap(screen);
+}
+
+}  // namespace
+
+int show_highscores() {
+  highscore_table.load_file();
+  highscore_table.show(0, 0);
+  wait_for_space_then_clear();
   return MENU_REDRAW;
+}
+
+void pass_to_highscores(int score) {
+  int place = highscore_table.place_of(score);
+  char line[DebugLog::kLineSize];
+  std::snprintf(line, sizeof line, "GAME:HIGHSCORE: Passed to highscores with %d points, got %d place", score,
+                place);
+  debug_log.write_line(line, -1);
+  if (place == kNoPlace) return;
+  debug_log.write_line("GAME:HIGHSCORE: Player passed to highscores!", -1);
+  highscore_table.show(score, place);
+  wait_for_space_then_clear();
 }

@@ -1,7 +1,13 @@
-// The "Highscores" row of the main menu: the table on a full screen until
-// SPACE. The drawing itself is HighScoreTable::show.
+// The high-score table on a full screen until SPACE: the "Highscores" row of
+// the main menu, and the end of every game. The drawing itself is
+// HighScoreTable::show.
 #pragma once
 
 // Loads the file, shows the table without a new entry, drops every key but
 // SPACE, then clears `screen`. Always MENU_REDRAW.
 int show_highscores();
+
+// The end of a game: finds the score's place (reloading the file) and logs
+// it; a place in the table opens the screen, with name entry for a score
+// other than 0, then waits for SPACE and clears `screen`.
+void pass_to_highscores(int score);

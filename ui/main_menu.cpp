@@ -5,14 +5,14 @@
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "game/game_loop.h"
+#include "scores/highscore_screen.h"
 #include "ui/credits.h"
 
 namespace {
 
-// The game and the high-score screen plug in here: until their actions are
-// linked in, the "New Game" and "Highscores" rows show DISABLED.
-constexpr MenuAction kNewGameAction = nullptr;     // run_game
-constexpr MenuAction kHighscoresAction = nullptr;  // show_highscores
+constexpr MenuAction kNewGameAction = run_game;
+constexpr MenuAction kHighscoresAction = show_highscores;
 
 constexpr int kMainMenuX = 240;
 constexpr int kMainMenuY = 194;

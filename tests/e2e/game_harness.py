@@ -23,8 +23,10 @@ ASSETS = os.environ.get("BRAMWICK_ASSETS", os.path.join(os.path.dirname(__file__
 WIDTH, HEIGHT = 640, 480
 
 FAKE_XMESSAGE = """#!/bin/sh
-# Stands in for the library's message box: records the text, returns at once.
-printf '%s\\n' "$*" >> "{record}"
+# Stands in for the library's message box: records the text (the last
+# argument, after xmessage's options) and returns at once.
+for text; do :; done
+printf '%s\\n' "$text" >> "{record}"
 exit 0
 """
 
