@@ -168,11 +168,12 @@ int main(int argc, char** argv) {
   if (ttf_init() != 0) return 1;
   register_benchmarks();
   // The machine is shared: repetitions run in random order so that a busy
-  // spell does not fall on one side of a comparison. Flags given on the
+  // spell does not fall on one side of a comparison, and each runs long. Flags given on the
   // command line come later and win.
   std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
+  char long_runs[] = "--benchmark_min_time=0.5";
+  args.insert(args.begin() + 1, {interleave, long_runs});
   int arg_count = static_cast<int>(args.size());
   benchmark::Initialize(&arg_count, args.data());
   RatioReporter reporter;
