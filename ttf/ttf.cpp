@@ -34,14 +34,18 @@ static FT_Glyph load_cached_glyph(FT_Face face, FT_UInt index) {
   return glyph;
 }
 
-// Without an array the font still works: it draws nothing and measures 0.
+// The array keeps its place across resizes (the face's glyph count never
+// changes), and each old glyph is released just before its successor is
+// loaded, so the allocator hands the same memory straight back. Without an
+// array the font still works: it draws nothing and measures 0.
 static void rebuild_glyph_cache(TrueTypeFont* font) {
-  release_glyph_cache(font);
   FT_Long count = font->face->num_glyphs;
-  if (count <= 0) return;
-  font->glyphs = static_cast<FT_Glyph*>(std::calloc(static_cast<size_t>(count), sizeof(FT_Glyph)));
+  if (!font->glyphs && count > 0) {
+    font->glyphs = static_cast<FT_Glyph*>(std::calloc(static_cast<size_t>(count), sizeof(FT_Glyph)));
+  }
   if (!font->glyphs) return;
   for (FT_Long i = 0; i < count; i++) {
+    if (font->glyphs[i]) FT_Done_Glyph(font->glyphs[i]);
     font->glyphs[i] = load_cached_glyph(font->face, static_cast<FT_UInt>(i));
   }
 }

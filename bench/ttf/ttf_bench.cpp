@@ -107,9 +107,9 @@ void BM_FreeTypeRenderLineIntoBytes(benchmark::State& state) {
 }
 
 // Each layer figure sits next to its reference so that both see the same
-// load on the machine; the median of five runs is kept.
+// load on the machine; the median of nine runs is kept.
 benchmark::internal::Benchmark* in_medians(benchmark::internal::Benchmark* bench) {
-  return bench->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+  return bench->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 }
 
 void register_benchmarks() {
@@ -128,7 +128,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+        times_[name] = run.GetAdjustedCPUTime();
       }
     }
   }
@@ -165,7 +167,15 @@ int main(int argc, char** argv) {
   set_color_depth(16);
   if (ttf_init() != 0) return 1;
   register_benchmarks();
-  benchmark::Initialize(&argc, argv);
+  // The machine is shared: repetitions run in random order so that a busy
+  // spell does not fall on one side of a comparison, and each runs long. Flags given on the
+  // command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char long_runs[] = "--benchmark_min_time=0.5";
+  args.insert(args.begin() + 1, {interleave, long_runs});
+  int arg_count = static_cast<int>(args.size());
+  benchmark::Initialize(&arg_count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();
