@@ -14,7 +14,17 @@ import unittest
 
 from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, wait_until
 
-BUILD = os.path.dirname(GAME)
+
+def build_folder():
+    """The CMake build folder that made the game: the program's folder or the one above it."""
+    folder = os.path.dirname(os.path.abspath(GAME)) if GAME else ""
+    for candidate in (folder, os.path.dirname(folder)):
+        if candidate and os.path.isfile(os.path.join(candidate, "CMakeCache.txt")):
+            return candidate
+    return None
+
+
+BUILD = build_folder()
 PREFIX = "/opt/bramwick"
 ICON_SIZES = (16, 32, 48, 64, 128)
 EXPECTED_FILES = {
@@ -41,7 +51,7 @@ root = None
 
 def setUpModule():
     global staging, root
-    if not os.path.isfile(os.path.join(BUILD, "CMakeCache.txt")):
+    if BUILD is None:
         raise unittest.SkipTest("BRAMWICK_EXE does not lie in a CMake build folder")
     staging = tempfile.mkdtemp(prefix="bramwick install ")
     root = install_into(staging)
