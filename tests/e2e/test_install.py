@@ -1,0 +1,425 @@
+"""The installed game: `cmake --install` into a DESTDIR staging tree, what the
+tree holds, and the `bramwick` launcher that gives every player a folder of
+their own and never writes into the installed tree."""
+
+import collections
+import hashlib
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, wait_until
+
+
+def build_folder():
+    """The CMake build folder that made the game: the program's folder or the one above it."""
+    folder = os.path.dirname(os.path.abspath(GAME)) if GAME else ""
+    for candidate in (folder, os.path.dirname(folder)):
+        if candidate and os.path.isfile(os.path.join(candidate, "CMakeCache.txt")):
+            return candidate
+    return None
+
+
+BUILD = build_folder()
+PREFIX = "/opt/bramwick"
+ICON_SIZES = (16, 32, 48, 64, 128)
+EXPECTED_FILES = {
+    "bin/bramwick",
+    "lib/bramwick/bramwick",
+    "share/bramwick/bram.dat",
+    "share/applications/bramwick.desktop",
+    "share/man/man6/bramwick.6",
+} | {"share/icons/hicolor/%dx%d/apps/bramwick.png" % (size, size) for size in ICON_SIZES}
+
+COLUMNS, ROWS = 32, 24
+MAP_HEADER = "GAME:PLANSZA: Map screenshot\n"
+MOVES = {"UP": (0, -1), "DOWN": (0, 1), "LEFT": (-1, 0), "RIGHT": (1, 0)}
+KEY_OF = {"UP": "Up", "DOWN": "Down", "LEFT": "Left", "RIGHT": "Right"}
+OPPOSITE = {"UP": "DOWN", "DOWN": "UP", "LEFT": "RIGHT", "RIGHT": "LEFT"}
+SPEED = 3  # slow enough to answer every map with one key; a bottle is worth this many points
+MAIN_MENU_BOX = (240, 194, 566, 332)
+
+# Set up once for the module: the staging folder's name holds a space, so
+# every path the launcher handles does too.
+staging = None
+root = None
+
+
+def setUpModule():
+    global staging, root
+    if BUILD is None:
+        raise unittest.SkipTest("BRAMWICK_EXE does not lie in a CMake build folder")
+    staging = tempfile.mkdtemp(prefix="bramwick install ")
+    root = install_into(staging)
+
+
+def tearDownModule():
+    if staging and not os.environ.get("BRAMWICK_KEEP_E2E"):
+        shutil.rmtree(staging, ignore_errors=True)
+
+
+def install_into(destdir):
+    """Installs the build into `destdir` under PREFIX; returns the staged prefix."""
+    subprocess.run(["cmake", "--install", BUILD, "--prefix", PREFIX], env=dict(os.environ, DESTDIR=destdir),
+                   check=True, stdout=subprocess.DEVNULL)
+    return destdir + PREFIX
+
+
+def relative_files(top):
+    found = set()
+    for folder, _, files in os.walk(top):
+        found |= {os.path.relpath(os.path.join(folder, name), top) for name in files}
+    return found
+
+
+def tree_listing(top):
+    """Every folder, file and link under `top` with its mode, size, mtime and content hash."""
+    listing = {}
+    for folder, dirs, files in os.walk(top):
+        for name in [""] + dirs + files:
+            path = os.path.join(folder, name) if name else folder
+            info = os.lstat(path)
+            entry = [info.st_mode, info.st_size, info.st_mtime_ns]
+            if stat.S_ISREG(info.st_mode):
+                with open(path, "rb") as f:
+                    entry.append(hashlib.sha256(f.read()).hexdigest())
+            elif stat.S_ISLNK(info.st_mode):
+                entry.append(os.readlink(path))
+            listing[os.path.relpath(path, top)] = tuple(entry)
+    return listing
+
+
+def read_png_rgba(path):
+    """(width, height, colour type, RGBA bytes) of a PNG, decoded by ImageMagick."""
+    with open(path, "rb") as f:
+        head = f.read(33)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        raise AssertionError("%s is no PNG" % path)
+    width, height, _, colour_type = struct.unpack(">IIBB", head[16:26])
+    pixels = subprocess.run(["convert", path, "-depth", "8", "RGBA:-"], stdout=subprocess.PIPE,
+                            check=True).stdout
+    return width, height, colour_type, pixels
+
+
+def desktop_entry(path):
+    entry = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                entry[key] = value
+    return entry
+
+
+def decode_table(raw):
+    """The high-score file's ten (name, score) records, the password's XOR taken off."""
+    plain = bytes(b ^ ord(PASSWORD[i % len(PASSWORD)]) for i, b in enumerate(raw))
+    records = []
+    for at in range(0, len(plain), 20):
+        name = plain[at:at + 16].split(b"\0", 1)[0].decode("latin-1")
+        records.append((name, struct.unpack("<i", plain[at + 16:at + 20])[0]))
+    return records
+
+
+class InstalledTree(unittest.TestCase):
+    def test_holds_program_data_launcher_entry_icons_and_manual_and_nothing_else(self):
+        self.assertEqual(relative_files(root), EXPECTED_FILES)
+        for program in ("bin/bramwick", "lib/bramwick/bramwick"):
+            self.assertTrue(os.access(os.path.join(root, program), os.X_OK), program)
+        with open(os.path.join(root, "share/bramwick/bram.dat"), "rb") as installed, open(DATA_FILE, "rb") as built:
+            self.assertEqual(installed.read(), built.read())
+
+    def test_desktop_entry_is_valid_and_names_the_launcher_and_the_icon(self):
+        path = os.path.join(root, "share/applications/bramwick.desktop")
+        check = subprocess.run(["desktop-file-validate", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True)
+        self.assertEqual((check.returncode, check.stdout), (0, ""))
+        entry = desktop_entry(path)
+        self.assertEqual(entry["Type"], "Application")
+        self.assertIn("Game", entry["Categories"].split(";"))
+        self.assertTrue(os.path.isfile(os.path.join(root, "bin", entry["Exec"].split()[0])))
+        self.assertTrue(os.path.isfile(os.path.join(root, "share/icons/hicolor/48x48/apps", entry["Icon"] + ".png")))
+
+    def test_icons_are_pngs_of_their_size_showing_the_green_snake_on_a_clear_ground(self):
+        for size in ICON_SIZES:
+            with self.subTest(size=size):
+                width, height, colour_type, pixels = read_png_rgba(
+                    os.path.join(root, "share/icons/hicolor/%dx%d/apps/bramwick.png" % (size, size)))
+                self.assertEqual((width, height, colour_type), (size, size, 6))
+                self.assertEqual(len(pixels), size * size * 4)
+                quads = [pixels[i:i + 4] for i in range(0, len(pixels), 4)]
+                opaque = [q for q in quads if q[3] == 255]
+                clear = [q for q in quads if q[3] == 0]
+                self.assertTrue(0.2 < len(opaque) / len(quads) < 0.8, len(opaque))
+                self.assertGreater(len(clear), len(quads) // 5)
+                magenta = [q for q in opaque if q[0] > 200 and q[1] < 60 and q[2] > 200]
+                self.assertEqual(magenta, [])
+                green = [q for q in opaque if q[1] > q[0] and q[1] > q[2]]
+                self.assertGreater(len(green), len(opaque) // 2)
+
+    def test_manual_page_renders_without_warnings_and_describes_options_controls_and_files(self):
+        page = subprocess.run(["man", "--warnings", "-l", os.path.join(root, "share/man/man6/bramwick.6")],
+                              env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat", PAGER="cat"),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual((page.returncode, page.stderr), (0, ""))
+        lines = page.stdout.split("\n")
+        headings = [line for line in lines if line and line[0].isupper() and line == line.upper()]
+        for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "FILES", "ENVIRONMENT"):
+            self.assertIn(heading, headings)
+        for text in ("bramwick [-debug] [-nosound]", "-debug", "-nosound", "Data/bram.dat", "Data/BramHS.dat",
+                     "Data/Debug.txt", "XDG_DATA_HOME", "Esc", "Space", "Backspace"):
+            self.assertIn(text, page.stdout)
+        self.assertLessEqual(max(len(line) for line in lines), 80)
+
+
+# ---- The launcher ----------------------------------------------------------
+
+def player_run(data_home, home=None, args=("-debug", "-nosound")):
+    """A GameRun whose log and Data are the player folder the launcher makes."""
+    run = GameRun(args=list(args), data_file=None)
+    if data_home is None:
+        run.env.pop("XDG_DATA_HOME", None)
+    else:
+        run.env["XDG_DATA_HOME"] = data_home
+    if home is not None:
+        run.env["HOME"] = home
+    return run
+
+
+def point_at_player_folder(run, folder):
+    run.data = os.path.join(folder, "Data")
+
+
+def start_and_wait_for_menu(run, launcher):
+    run.start(program=launcher)
+    run.wait_for_log("DATAFILE:All objects loaded OK!\n", timeout=30)
+    run.wait_for_screen(lambda s: s.count((255, 0, 0), MAIN_MENU_BOX) > 50, what="the main menu")
+
+
+def quit_from_menu(test, run):
+    run.key("Escape")
+    test.assertEqual(run.wait_exit(), 0)
+
+
+def latest_map(log, since):
+    """(frame, direction, rows) of the newest complete board map after `since`, or None."""
+    at = log.rfind(MAP_HEADER, since)
+    while at >= 0:
+        rows = log[at + len(MAP_HEADER):].split("\n")[:ROWS]
+        if len(rows) == ROWS and all(len(row) == COLUMNS for row in rows) and \
+                log.find("\n", at + len(MAP_HEADER) + ROWS * (COLUMNS + 1) - 1) >= 0:
+            frame = int(log[log.rfind("Doing Frame ", since, at) + len("Doing Frame "):].split("\n", 1)[0])
+            vector = log.rfind("SnakeVector: ", since, at)
+            direction = log[vector + len("SnakeVector: "):].split("\n", 1)[0].strip()
+            return frame, direction, rows
+        at = log.rfind(MAP_HEADER, since, at)
+    return None
+
+
+def next_move(direction, rows):
+    """The direction to take next: along a shortest free way to the bottle, never reversing."""
+    cells = {(x, y): rows[y][x] for y in range(ROWS) for x in range(COLUMNS)}
+    head = next(p for p, c in cells.items() if c == "+")
+    bottle = next((p for p, c in cells.items() if c == "%"), None)
+    if bottle is None:
+        return direction
+    distance = {bottle: 0}
+    queue = collections.deque([bottle])
+    while queue:
+        x, y = queue.popleft()
+        for dx, dy in MOVES.values():
+            p = (x + dx, y + dy)
+            if cells.get(p) == "." and p not in distance:
+                distance[p] = distance[(x, y)] + 1
+                queue.append(p)
+
+    def cost(name):
+        dx, dy = MOVES[name]
+        step = (head[0] + dx, head[1] + dy)
+        beyond = cells.get((step[0] + dx, step[1] + dy))
+        # Among equal ways prefer one that needs no last-moment turn before a
+        # wall, then the current heading, so a late key costs a detour at most.
+        return (distance.get(step, 10 ** 6), beyond not in (".", "%"), name != direction)
+
+    return min((name for name in MOVES if name != OPPOSITE.get(direction)), key=cost)
+
+
+def steer_to_a_bottle(run, since, timeout=90):
+    """Steers the running game until the snake takes a bottle (True) or dies (False)."""
+    answered = 0
+
+    def outcome():
+        nonlocal answered
+        log = run.log()
+        if log.find("Snake takes bonus!", since) >= 0:
+            return "bonus"
+        if log.find("GAME_QUIT", since) >= 0:
+            return "dead"
+        found = latest_map(log, since)
+        if found and found[0] > answered:
+            answered, direction, rows = found
+            move = next_move(direction, rows)
+            if move != direction:
+                run.key(KEY_OF[move])
+        return None
+
+    return wait_until(outcome, timeout, "the snake to take a bottle or die") == "bonus"
+
+
+def play_until_a_bottle(run, attempts=3):
+    """Plays games from the main menu (New Game highlighted) until one scores.
+
+    Returns the log offset where the scoring game starts, None when none scored."""
+    for _ in range(attempts):
+        since = len(run.log())
+        run.key("Return")
+        run.wait_for_log("GAME:Installing Timer:", after=since)
+        if steer_to_a_bottle(run, since):
+            return since
+        # A dead snake with no points: the game-over box, then the table.
+        run.key("space")
+        run.wait_for_log("Passed to highscores with 0 points", after=since)
+        run.key("space")
+        run.wait_for_screen(lambda s: s.count((255, 0, 0), MAIN_MENU_BOX) > 50, what="the main menu")
+    return None
+
+
+def set_speed(run, speed):
+    """From the main menu at New Game: Options, edit Game Speed down from 10, back to New Game."""
+    run.key("Down", "Down", "Return", "Return", delay_ms=250)
+    run.key(*(["Down"] * (10 - speed)), delay_ms=250)
+    run.key("Return", "Escape", "Up", "Up", delay_ms=250)
+
+
+class LauncherPlays(unittest.TestCase):
+    def setUp(self):
+        self.homes = tempfile.mkdtemp(prefix="bramwick players ")
+        self.launcher = os.path.join(root, "bin/bramwick")
+        self.installed_before = tree_listing(root)
+
+    def tearDown(self):
+        shutil.rmtree(self.homes, ignore_errors=True)
+
+    def test_two_players_keep_their_own_tables_and_the_installed_tree_stays_unchanged(self):
+        ada_home = os.path.join(self.homes, "ada data")
+        ada = os.path.join(ada_home, "bramwick")
+        with player_run(ada_home) as run:
+            point_at_player_folder(run, ada)
+            start_and_wait_for_menu(run, self.launcher)
+            set_speed(run, SPEED)
+            since = play_until_a_bottle(run)
+            self.assertIsNotNone(since, "the snake never reached a bottle")
+            # ESC ends the game, unless the snake ran into something first.
+            run.key("Escape")
+            run.wait_for_log("GAME_QUIT", after=since)
+            run.key("space")
+            run.wait_for_log("GAME:HIGHSCORE: Player passed to highscores!", after=since)
+            run.type_text("Ada")
+            run.key("Return")
+            run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_OK", after=since)
+            run.key("space")
+            run.wait_for_screen(lambda s: s.count((255, 0, 0), MAIN_MENU_BOX) > 50, what="the main menu")
+            quit_from_menu(self, run)
+        table_path = os.path.join(ada, "Data", "BramHS.dat")
+        with open(table_path, "rb") as f:
+            ada_table = f.read()
+        self.assertEqual(len(ada_table), 200)
+        self.assertEqual(decode_table(ada_table)[0], ("Ada", SPEED))
+        link = os.path.join(ada, "Data", "bram.dat")
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(os.path.realpath(link), os.path.realpath(os.path.join(root, "share/bramwick/bram.dat")))
+
+        bob_home = os.path.join(self.homes, "bob data")
+        bob = os.path.join(bob_home, "bramwick")
+        with player_run(bob_home) as run:
+            point_at_player_folder(run, bob)
+            start_and_wait_for_menu(run, self.launcher)
+            run.key("Return")
+            run.wait_for_log("GAME:FRAME: Doing Frame 1")
+            run.key("Escape")
+            run.wait_for_log("GAME_QUIT")
+            run.key("space")
+            run.wait_for_log("Passed to highscores with 0 points")
+            run.key("space")
+            run.wait_for_screen(lambda s: s.count((255, 0, 0), MAIN_MENU_BOX) > 50, what="the main menu")
+            quit_from_menu(self, run)
+            self.assertEqual(run.log().count("Session started: "), 1)
+        self.assertFalse(os.path.exists(os.path.join(bob, "Data", "BramHS.dat")))
+        with open(table_path, "rb") as f:
+            self.assertEqual(f.read(), ada_table)
+        self.assertEqual(tree_listing(root), self.installed_before)
+
+
+class LauncherFindsItsWay(unittest.TestCase):
+    """Starts the game and leaves at the main menu: where the player folder lies and what it links to."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="bramwick launcher ")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def moved_copy(self, name):
+        copy = os.path.join(self.scratch, name)
+        shutil.copytree(root, copy, symlinks=True)
+        return copy
+
+    def test_a_stale_link_from_a_moved_installation_is_replaced(self):
+        data_home = os.path.join(self.scratch, "data home")
+        player = os.path.join(data_home, "bramwick")
+        os.makedirs(os.path.join(player, "Data"))
+        link = os.path.join(player, "Data", "bram.dat")
+        cases = [("dangling", os.path.join(self.scratch, "gone", "bram.dat")),
+                 ("older installation", os.path.join(root, "share/bramwick/bram.dat"))]
+        for what, old_target in cases:
+            with self.subTest(what):
+                if os.path.lexists(link):
+                    os.remove(link)
+                os.symlink(old_target, link)
+                copy = self.moved_copy("moved copy %d" % len(os.listdir(self.scratch)))
+                with player_run(data_home) as run:
+                    point_at_player_folder(run, player)
+                    start_and_wait_for_menu(run, os.path.join(copy, "bin/bramwick"))
+                    quit_from_menu(self, run)
+                self.assertEqual(os.readlink(link), os.path.join(copy, "share/bramwick/bram.dat"))
+
+    def test_player_folder_follows_xdg_rules_and_a_linked_launcher_finds_the_tree(self):
+        home = os.path.join(self.scratch, "a home")
+        linked = os.path.join(self.scratch, "my bin", "bramwick")
+        os.makedirs(os.path.dirname(linked))
+        os.symlink(os.path.join(root, "bin/bramwick"), linked)
+        cases = [("unset", None), ("empty", ""), ("relative", "relative/data")]
+        for what, data_home in cases:
+            with self.subTest(XDG_DATA_HOME=what):
+                player = os.path.join(home, ".local", "share", "bramwick")
+                shutil.rmtree(home, ignore_errors=True)
+                with player_run(data_home, home=home) as run:
+                    point_at_player_folder(run, player)
+                    start_and_wait_for_menu(run, linked)
+                    quit_from_menu(self, run)
+                    # The launcher was started in run.folder: a relative
+                    # XDG_DATA_HOME would have landed there.
+                    self.assertFalse(os.path.exists(os.path.join(run.folder, "relative")))
+                self.assertEqual(os.readlink(os.path.join(player, "Data", "bram.dat")),
+                                 os.path.join(root, "share/bramwick/bram.dat"))
+
+    def test_a_missing_data_file_is_reported_and_the_game_not_started(self):
+        copy = self.moved_copy("no data")
+        os.remove(os.path.join(copy, "share/bramwick/bram.dat"))
+        data_home = os.path.join(self.scratch, "data home")
+        with player_run(data_home) as run:
+            run.start(program=os.path.join(copy, "bin/bramwick"))
+            self.assertEqual(run.wait_exit(), 1)
+            error = run.process.stderr.read().decode()
+            self.assertIn("data file", error)
+            self.assertIn(os.path.join(copy, "bin/../share/bramwick/bram.dat"), error)
+            self.assertIn("is missing", run.message_box_text())
+        self.assertFalse(os.path.exists(data_home))
+
+
+if __name__ == "__main__":
+    unittest.main()
