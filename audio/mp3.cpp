@@ -130,7 +130,8 @@ void mp3_destroy_clip(Mp3Clip* clip) {
 // The frame count from the header or the Xing record can be short of what
 // the data holds (a Xing count that leaves out its own frame, VBR data
 // without a count); walking the headers first sizes the sample for every
-// frame the decoding loop will meet.
+// frame the decoding loop will meet. The frame that holds a Xing record
+// carries no audio: the decoder recognises it and writes nothing for it.
 static int count_frames(const Mp3Clip* clip) {
   const int window = mp3_resync_window(clip->frame_length);
   int frames = 0;
@@ -138,7 +139,7 @@ static int count_frames(const Mp3Clip* clip) {
   for (;;) {
     int bytes = 0;
     const int at = mp3_find_frame(clip->decoder, clip->start, clip->data_length, offset, window, &bytes);
-    if (at == kFrameEnd) return frames;
+    if (at == kFrameEnd) return clip->xing != nullptr && frames > 0 ? frames - 1 : frames;
     if (at == kFrameLost) return -1;
     ++frames;
     offset = at + bytes;

@@ -7,9 +7,16 @@ static unsigned int read_be32(const unsigned char* p) {
   return (static_cast<unsigned int>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
+// Encoders write "Info" in place of "Xing" for constant-bitrate streams; the
+// record is the same, and its frame count is what tells the tune's true
+// length (a CBR stream's length / frame length counts padding as frames).
+static bool is_xing_tag(const unsigned char* tag) {
+  return std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0;
+}
+
 int mp3_xing_read(const unsigned char* data, int count, const MpegHeader* first, Mp3XingHeader* xing) {
   int at = mp3_header_xing_offset(first);
-  if (count < at + 8 || std::memcmp(data + at, "Xing", 4) != 0) return 0;
+  if (count < at + 8 || !is_xing_tag(data + at)) return 0;
   Mp3XingHeader read{};
   read.flags = read_be32(data + at + 4);
   read.quality = -1;

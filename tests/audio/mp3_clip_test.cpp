@@ -155,6 +155,22 @@ TEST(Mp3Clip, XingCountGivesTheLengthAndNoFrameIsDropped) {
   expect_reference_then_silence(signed_pcm_of(sample.get()), reference, 2304);
 }
 
+// A looping tune must not pause at its end: with the encoder's tag frame
+// ("Xing", or "Info" in a constant-bitrate file) the sample holds exactly the
+// music, without silent frames after it.
+TEST(Mp3Clip, TaggedFilesGiveExactlyTheMusicWithoutTrailingSilence) {
+  for (const char* name : {"cbr128_44k_stereo.mp3", "vbr_xing_44k_stereo.mp3", "tune_30s_128k.mp3"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = read_fixture(name);
+    ClipPtr clip(mp3_create_clip(file.data(), static_cast<int>(file.size())));
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(clip->xing, nullptr);
+    SamplePtr sample(mp3_clip_to_sample(clip.get()));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(signed_pcm_of(sample.get()), reference_pcm(file));
+  }
+}
+
 TEST(Mp3Clip, ConvertsAgainFromTheStartEveryTime) {
   const Bytes file = read_fixture("mpeg2_l3_22k_mono.mp3");
   ClipPtr clip(mp3_create_clip(file.data(), static_cast<int>(file.size())));

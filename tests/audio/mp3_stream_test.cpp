@@ -177,10 +177,10 @@ bool matches_reference_from(const Pcm& got, size_t got_from, const Pcm& referenc
 }
 
 TEST(Mp3Seek, WithoutATableOffsetIsFrameTimesFrameLength) {
-  const Bytes file = read_fixture("cbr128_44k_stereo.mp3");
+  const Bytes file = without_info_tag(read_fixture("cbr128_44k_stereo.mp3"));
   ClipPtr clip = clip_of(file);
   ASSERT_NE(clip, nullptr);
-  EXPECT_EQ(clip->xing, nullptr);  // lame's CBR tag says "Info"
+  EXPECT_EQ(clip->xing, nullptr);
   ASSERT_EQ(mp3_clip_seek_frames(clip.get(), 40, 0), 0);
   EXPECT_EQ(mp3_clip_pos_frames(clip.get()), 40);
   EXPECT_EQ(mp3_clip_pos_bytes(clip.get()), 40 * 417);
@@ -190,8 +190,10 @@ TEST(Mp3Seek, WithoutATableOffsetIsFrameTimesFrameLength) {
   const int found =
       static_cast<int>(std::lower_bound(offsets.begin(), offsets.end(), 40 * 417) - offsets.begin());
   const Pcm got = decode_from_here(clip.get(), 4);
+  // Without its mark the tag frame is decoded like any other, by the
+  // reference too, so no frame is left out.
   EXPECT_TRUE(matches_reference_from(got, kFramesSettlingAfterSeek * 2304, reference_pcm(file),
-                                     found + kFramesSettlingAfterSeek, 1, 2304, 15));
+                                     found + kFramesSettlingAfterSeek, 0, 2304, 15));
 }
 
 TEST(Mp3Seek, TimeConvertsThroughMillisecondsPerFrameAndIsClamped) {
@@ -332,7 +334,7 @@ TEST(Mp3BlockStream, FindsTheFirstFrameAnywhereInTheFirstBlockAndSkipsInnerTags)
 }
 
 TEST(Mp3BlockStream, ReportsLikeAClipAndSeeksToAByteOffset) {
-  const Bytes tune = read_fixture("tune_30s_128k.mp3");
+  const Bytes tune = without_info_tag(read_fixture("tune_30s_128k.mp3"));
   ClipPtr clip = clip_of(tune);
   StreamPtr stream(mp3_create_stream(tune.data(), 8192, static_cast<int>(tune.size())));
   ASSERT_NE(stream, nullptr);

@@ -3,6 +3,7 @@
 #include <allegro.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,13 @@ Pcm signed_pcm_of_buffer(const void* data, int bytes) {
 Pcm signed_pcm_of(const SAMPLE* sample) {
   const int values = sample->len * (sample->stereo ? 2 : 1);
   return signed_pcm_of_buffer(sample->data, values * 2);
+}
+
+Bytes without_info_tag(Bytes file) {
+  static const unsigned char kInfo[] = {'I', 'n', 'f', 'o'};
+  auto tag = std::search(file.begin(), file.begin() + std::min<size_t>(file.size(), 64), kInfo, kInfo + 4);
+  if (tag != file.begin() + std::min<size_t>(file.size(), 64)) std::copy_n("Junk", 4, tag);
+  return file;
 }
 
 std::vector<int> frame_offsets(const Bytes& audio) {

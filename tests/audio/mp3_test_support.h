@@ -15,6 +15,9 @@ using Pcm = std::vector<int16_t>;
 std::string fixture_path(const std::string& name);
 // Whole contents of a fixture (empty when missing).
 Bytes read_fixture(const std::string& name);
+// The file with its encoder tag frame's "Info" mark defaced, so that the
+// layer sees a plain constant-bitrate stream without a frame count or table.
+Bytes without_info_tag(Bytes file);
 
 // `mpg123 --no-gapless -s [options] FILE`: the reference decoder's signed
 // 16-bit output for a file, or for bytes written to a temporary file.
