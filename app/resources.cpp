@@ -163,3 +163,21 @@ int load_resources() {
   clear_bitmap(screen);
   return 0;
 }
+
+void release_resources() {
+  for (BITMAP*& sprite : game_board.sprites) {
+    if (sprite) destroy_bitmap(sprite);
+    sprite = nullptr;
+  }
+  if (credits_logo) destroy_bitmap(credits_logo);
+  credits_logo = nullptr;
+  ttf_destroy_font(main_menu.text_font);
+  ttf_destroy_font(game_board.big_font);
+  main_menu.text_font = options_menu.text_font = highscore_table.text_font = nullptr;
+  game_board.big_font = nullptr;
+  // The clip reads the data file's bytes, so it goes first.
+  mp3_destroy_clip(theme_clip);
+  theme_clip = nullptr;
+  if (data_file) unload_datafile(data_file);
+  data_file = nullptr;
+}
