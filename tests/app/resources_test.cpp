@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,23 @@ TEST_F(ResourcesTest, NoDataFileLoadsNothing) {
   EXPECT_EQ(load_resources(), 1);
   EXPECT_EQ(log(), "DATAFILE:ERROR: Could not find Data\\Bram.dat file!\n");
   for (BITMAP* sprite : game_board.sprites) EXPECT_EQ(sprite, nullptr);
+}
+
+// The library's own loader crashes on most of these lengths; each must be an
+// ordinary failure.
+TEST_F(ResourcesTest, ADataFileCutShortIsReportedAsUnreadable) {
+  std::ifstream in(BRAMWICK_DATA_FILE, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 10000u);
+  for (size_t length :
+       {size_t{0}, size_t{4}, size_t{12}, size_t{64}, size_t{5000}, whole.size() / 2, whole.size() - 1}) {
+    SCOPED_TRACE(length);
+    std::remove("Data/Debug.txt");
+    std::ofstream("Data/bram.dat", std::ios::binary) << whole.substr(0, length);
+    EXPECT_EQ(load_resources(), 1);
+    EXPECT_EQ(log(), "DATAFILE:ERROR: Could not find Data\\Bram.dat file!\n");
+    release_resources();
+  }
 }
 
 TEST_F(ResourcesTest, OptionalPartsMissingStillLoad) {

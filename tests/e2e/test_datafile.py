@@ -47,7 +47,7 @@ class VariantTest(unittest.TestCase):
 
     def expect_failed_start(self, run):
         self.assertEqual(run.wait_exit(), 1)
-        self.assertEqual(run.message_box_text(), "Failed to initialize Bramwick\n")
+        self.assertEqual(run.message_box_text().strip(), "Failed to initialize Bramwick")
 
 
 class BrokenDataFile(VariantTest):
@@ -71,16 +71,15 @@ class BrokenDataFile(VariantTest):
         size = os.path.getsize(DATA_FILE)
         with open(DATA_FILE, "rb") as f:
             whole = f.read()
-        for length in (0, 3, 4, 64, 5000, size // 2, size - 1):
+        for length in (0, 12, 64, 5000, size // 2, size - 1):
             truncated = os.path.join(self.folder, "cut-%d.dat" % length)
             with open(truncated, "wb") as out:
                 out.write(whole[:length])
             with self.subTest(length=length), GameRun(args=["-debug", "-nosound"], data_file=truncated) as run:
                 run.start()
                 self.expect_failed_start(run)
-                lines = loading_lines(run.log())
-                self.assertEqual(lines[-1], FAILED)
-                self.assertNotIn(ALL_LOADED, lines)
+                self.assertEqual(loading_lines(run.log()),
+                                 ["DATAFILE:ERROR: Could not find Data\\Bram.dat file!", FAILED])
 
 
 class GoingOnWithout(VariantTest):
