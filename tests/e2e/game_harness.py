@@ -476,3 +476,39 @@ def decode_highscores(path, password=PASSWORD):
         name = plain[offset:offset + 16].split(b"\0", 1)[0].decode("latin-1")
         entries.append((name, struct.unpack("<i", plain[offset + 16:offset + 20])[0]))
     return entries
+
+
+def passed_to_highscores(run, after=0):
+    """Waits for the game's hand-off line; returns (points, place)."""
+    text = "GAME:HIGHSCORE: Passed to highscores with "
+    end = run.wait_for_log(text, after=after)
+    line = wait_until(lambda: (lambda log: log[end:log.find("\n", end)] if log.find("\n", end) > 0 else None)(
+        run.log()), 10, "the hand-off line")
+    words = line.split()
+    return int(words[0]), int(words[3])
+
+
+def game_over_box_shown(shot):
+    """The game-over box: black, with red text, centred on the screen."""
+    box = (250, 200, 390, 280)
+    if shot.count_shade(RED, box) < 300:
+        return False
+    left, top, right, bottom = shot.bounds(RED, tolerance=40) or (0, 0, 0, 0)
+    return abs((left + right) / 2 - 320) <= 8 and 200 <= top and bottom <= 280
+
+
+def leave_game_over(run, name_keys=("Return",)):
+    """SPACE on the game-over box, the name entry if the score placed, SPACE on the table.
+
+    Returns (points, place) of the hand-off; ends on the main menu.
+    """
+    start = len(run.log())
+    run.key("space")
+    points, place = passed_to_highscores(run, after=start)
+    if place != 50:
+        if points != 0:
+            run.key(*name_keys)
+        run.wait_for_screen(highscore_table_shown, what="the high-score table")
+        run.key("space")
+    run.wait_for_screen(main_menu_shown, what="the main menu after the game")
+    return points, place
