@@ -438,27 +438,38 @@ def steer_to_bottle(run, timeout=60):
     """Steers a running game to its bottle, one arrow key per new board map.
 
     Meant for a slow game (speed 2: three steps a second) so that each key
-    arrives before the next step. Returns once the log reports the bottle
-    taken; fails when the snake dies or time runs out.
+    arrives before the next step. At most one key is on its way: a key that
+    reached the game too late for the step after its map is still taken at
+    the following one (and empties the buffer), so nothing more is sent until
+    a map shows it. Returns once the log reports the bottle taken; fails when
+    the snake dies or time runs out.
     """
     done = "GAME:PLANSZA: Snake takes bonus!"
     seen = 0
+    pending, pending_maps = None, 0
     deadline = time.monotonic() + timeout
     while True:
         log = run.log()
         if done in log:
             return
+        maps = board_maps(log)
         if "GAME:PLANSZA: Snake dies!" in log:
-            raise AssertionError("the autopilot ran the snake into something")
+            last = "\n".join(maps[-1][2]) if maps else ""
+            raise AssertionError("the autopilot ran the snake into something; last map:\n" + last)
         if time.monotonic() > deadline:
             raise Timeout("the autopilot did not reach the bottle within %d s" % timeout)
-        maps = board_maps(log)
         if len(maps) > seen:
             seen = len(maps)
             _, heading, rows = maps[-1]
-            wanted = plan_heading(rows, heading)
-            if wanted != heading:
-                run.key(KEY_OF_HEADING[wanted])
+            if pending == heading or pending_maps >= 2:
+                pending = None
+            if pending is not None:
+                pending_maps += 1
+            else:
+                wanted = plan_heading(rows, heading)
+                if wanted != heading:
+                    run.key(KEY_OF_HEADING[wanted])
+                    pending, pending_maps = wanted, 0
         time.sleep(0.02)
 
 
