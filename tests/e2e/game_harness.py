@@ -95,6 +95,20 @@ class Screen:
                     total += 1
         return total
 
+    def count_shade(self, colour, box=(0, 0, WIDTH, HEIGHT), tolerance=16, least=0.35):
+        """Pixels that are `colour` blended onto black (anti-aliased edges), at least `least` of its strength."""
+        x0, y0, x1, y1 = box
+        top = max(colour)
+        total = 0
+        for y in range(y0, y1):
+            row = self.raw[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3]
+            for i in range(0, len(row), 3):
+                pixel = row[i:i + 3]
+                strength = max(pixel) / top
+                if strength >= least and near(pixel, [c * strength for c in colour], tolerance):
+                    total += 1
+        return total
+
     def bounds(self, colour, tolerance=12):
         """(left, top, right, bottom) of the pixels near `colour`, inclusive; None when none."""
         xs, ys = [], []
@@ -241,3 +255,271 @@ def build_datafile(out_path, *options):
     subprocess.run([os.path.join(TOOLS, "make_datafile.sh"), PASSWORD, out_path, ASSETS] + list(options),
                    check=True, stdout=subprocess.DEVNULL)
     return out_path
+
+
+# -- what the screens look like -------------------------------------------
+
+RED = (255, 0, 0)
+MENU_GREEN = (100, 255, 100)
+WHITE = (255, 255, 255)
+AMBER = (255, 205, 4)
+PAUSE_YELLOW = (255, 200, 4)
+CREDITS_GREEN = (123, 255, 64)
+
+MENU_X, MENU_Y, MENU_PITCH = 240, 194, 23
+MENU_TEXT_X = 266
+MAIN_MENU_ROWS = ("New Game", "Highscores", "Options", "Credits", "Exit Game")
+OPTIONS_X, OPTIONS_Y = 386, 240
+HIGHSCORE_ROW_Y, HIGHSCORE_PITCH = 50, 43
+
+
+def menu_row_box(row, x0=MENU_X, x1=MENU_X + 326, top=MENU_Y):
+    """The screen box (x0, y0, x1, y1) of one 23-pixel menu row."""
+    y0 = top + row * MENU_PITCH
+    return x0, y0, x1, y0 + MENU_PITCH
+
+
+def highlighted_menu_row(shot):
+    """The main-menu row drawn with the red star and text, or None when no row is."""
+    rows = [row for row in range(len(MAIN_MENU_ROWS))
+            if shot.count_shade(RED, menu_row_box(row, MENU_X, MENU_X + 20)) > 10
+            and shot.count(RED, menu_row_box(row, MENU_TEXT_X, MENU_X + 326)) > 50]
+    return rows[0] if len(rows) == 1 else None
+
+
+def main_menu_shown(shot, row=0):
+    """The main menu with `row` highlighted and the other rows in light green."""
+    if highlighted_menu_row(shot) != row:
+        return False
+    return all(shot.count(MENU_GREEN, menu_row_box(other, MENU_TEXT_X)) > 50
+               for other in range(len(MAIN_MENU_ROWS)) if other != row)
+
+
+def highscore_table_shown(shot):
+    """The high-score screen: the amber title on top, the red row numbers down the left."""
+    return (shot.count(AMBER, (200, 0, 440, 50)) > 200
+            and all(shot.count(RED, (32, y, 80, y + 35)) > 20
+                    for y in range(HIGHSCORE_ROW_Y, 480 - 43, HIGHSCORE_PITCH)))
+
+
+def region(shot, box):
+    """The raw pixels of a box, to tell whether a part of the screen has changed."""
+    x0, y0, x1, y1 = box
+    return b"".join(shot.raw[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3] for y in range(y0, y1))
+
+
+def press_and_wait(run, key, predicate, what, timeout=20):
+    """Sends one key and waits until the screen shows its effect."""
+    run.key(key)
+    return run.wait_for_screen(predicate, timeout=timeout, what=what)
+
+
+def open_main_menu(run):
+    """Starts the game and waits for the main menu with "New Game" highlighted."""
+    run.start()
+    return run.wait_for_screen(main_menu_shown, timeout=30, what="the main menu")
+
+
+def move_highlight_to(run, row):
+    """Moves the main menu's highlight down to `row`, one key and one redraw at a time."""
+    current = highlighted_menu_row(run.screenshot())
+    while current != row:
+        key = "Down" if current < row else "Up"
+        target = current + (1 if key == "Down" else -1)
+        press_and_wait(run, key, lambda s, t=target: main_menu_shown(s, t), "menu row %d" % target)
+        current = target
+
+
+def set_speed(run, speed, start=10):
+    """Opens Options, edits the speed from `start` to `speed` and closes the submenu.
+
+    Each step waits for the row to redraw (the editor empties the key buffer
+    after an arrow key). Leaves the main menu with "Options" highlighted.
+    """
+    move_highlight_to(run, 2)
+    options = (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 186, OPTIONS_Y + 23)
+    press_and_wait(run, "Right", lambda s: s.count_shade(RED, (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 20,
+                                                               OPTIONS_Y + 23)) > 10, "the options menu")
+    press_and_wait(run, "Return", lambda s: s.count(WHITE, options) > 100, "the speed editor")
+    key = "Down" if speed < start else "Up"
+    for _ in range(abs(speed - start)):
+        before = region(run.screenshot(), options)
+        press_and_wait(run, key, lambda s, b=before: region(s, options) != b and s.count(WHITE, options) > 100,
+                       "the speed row redrawn")
+    press_and_wait(run, "Return", lambda s: s.count(RED, options) > 100, "the speed editor closed")
+    press_and_wait(run, "Escape", lambda s: s.count(RED, options) == 0, "the options menu closed")
+
+
+# -- reading the game from its debug log ----------------------------------
+
+MAP_HEADER = "GAME:PLANSZA: Map screenshot\n"
+MAP_ROWS, MAP_COLUMNS = 24, 32
+HEADINGS = {"UP": (0, -1), "DOWN": (0, 1), "LEFT": (-1, 0), "RIGHT": (1, 0)}
+KEY_OF_HEADING = {"UP": "Up", "DOWN": "Down", "LEFT": "Left", "RIGHT": "Right"}
+REVERSE = {"UP": "DOWN", "DOWN": "UP", "LEFT": "RIGHT", "RIGHT": "LEFT"}
+
+
+def board_maps(log):
+    """Every complete board map in the log, in order: (offset after it, heading, rows)."""
+    maps = []
+    position = log.find(MAP_HEADER)
+    while position >= 0:
+        start = position + len(MAP_HEADER)
+        rows = log[start:].split("\n", MAP_ROWS)[:MAP_ROWS]
+        if len(rows) < MAP_ROWS or any(len(row) != MAP_COLUMNS for row in rows):
+            break  # still being written
+        end = start + MAP_ROWS * (MAP_COLUMNS + 1)
+        vector = log.rfind("GAME:PLANSZA: SnakeVector: ", 0, position)
+        heading = log[vector:position].split("\n", 1)[0].rsplit(" ", 1)[-1] if vector >= 0 else None
+        maps.append((end, heading, rows))
+        position = log.find(MAP_HEADER, end)
+    return maps
+
+
+def find_cell(rows, char):
+    for y, row in enumerate(rows):
+        x = row.find(char)
+        if x >= 0:
+            return x, y
+    return None
+
+
+def plan_heading(rows, heading):
+    """The heading to take next to reach the bottle on this map, never reversing.
+
+    A cheapest-path search over (cell, heading) with every step costing 1 and a
+    turn whose straight-on cell is deadly costing 20 more: a key that reaches
+    the game one step late then still leaves the snake alive to plan again.
+    The body counts as solid, as it will for most of the way.
+    """
+    import heapq
+    head, bottle = find_cell(rows, "+"), find_cell(rows, "%")
+    if head is None:
+        return heading
+
+    def free(x, y):
+        return 0 <= x < MAP_COLUMNS and 0 <= y < MAP_ROWS and rows[y][x] in ".%"
+
+    best = {}
+    queue = []
+    for first in HEADINGS:
+        if first == REVERSE[heading]:
+            continue
+        dx, dy = HEADINGS[first]
+        cell = (head[0] + dx, head[1] + dy)
+        if free(*cell):
+            cost = 1 + (20 if first != heading and not free(head[0] + HEADINGS[heading][0],
+                                                            head[1] + HEADINGS[heading][1]) else 0)
+            heapq.heappush(queue, (cost, cell, first, first))
+    while queue:
+        cost, cell, going, first = heapq.heappop(queue)
+        if bottle is not None and cell == bottle:
+            return first
+        if best.get((cell, going), 1 << 30) <= cost:
+            continue
+        best[(cell, going)] = cost
+        ahead_free = free(cell[0] + HEADINGS[going][0], cell[1] + HEADINGS[going][1])
+        for turn, (dx, dy) in HEADINGS.items():
+            if turn == REVERSE[going]:
+                continue
+            nxt = (cell[0] + dx, cell[1] + dy)
+            if free(*nxt):
+                penalty = 20 if turn != going and not ahead_free else 0
+                heapq.heappush(queue, (cost + 1 + penalty, nxt, turn, first))
+    # No way to the bottle: stay alive as long as possible.
+    for option in [heading] + [h for h in HEADINGS if h not in (heading, REVERSE[heading])]:
+        dx, dy = HEADINGS[option]
+        if free(head[0] + dx, head[1] + dy):
+            return option
+    return heading
+
+
+def steer_to_bottle(run, timeout=60):
+    """Steers a running game to its bottle, one arrow key per new board map.
+
+    Meant for a slow game (speed 2: three steps a second) so that each key
+    arrives before the next step. At most one key is on its way: a key that
+    reached the game too late for the step after its map is still taken at
+    the following one (and empties the buffer), so nothing more is sent until
+    a map shows it. Returns once the log reports the bottle taken; fails when
+    the snake dies or time runs out.
+    """
+    done = "GAME:PLANSZA: Snake takes bonus!"
+    seen = 0
+    pending, pending_maps = None, 0
+    deadline = time.monotonic() + timeout
+    while True:
+        log = run.log()
+        if done in log:
+            return
+        maps = board_maps(log)
+        if "GAME:PLANSZA: Snake dies!" in log:
+            last = "\n".join(maps[-1][2]) if maps else ""
+            raise AssertionError("the autopilot ran the snake into something; last map:\n" + last)
+        if time.monotonic() > deadline:
+            raise Timeout("the autopilot did not reach the bottle within %d s" % timeout)
+        if len(maps) > seen:
+            seen = len(maps)
+            _, heading, rows = maps[-1]
+            if pending == heading or pending_maps >= 2:
+                pending = None
+            if pending is not None:
+                pending_maps += 1
+            else:
+                wanted = plan_heading(rows, heading)
+                if wanted != heading:
+                    run.key(KEY_OF_HEADING[wanted])
+                    pending, pending_maps = wanted, 0
+        time.sleep(0.02)
+
+
+# -- the high-score file ---------------------------------------------------
+
+def decode_highscores(path, password=PASSWORD):
+    """The entries of Data/BramHS.dat as (name, score), undoing the password's XOR."""
+    import struct
+    with open(path, "rb") as f:
+        raw = f.read()
+    key = password.encode("ascii")
+    plain = bytes(b ^ key[i % len(key)] for i, b in enumerate(raw))
+    entries = []
+    for offset in range(0, len(plain) - 19, 20):
+        name = plain[offset:offset + 16].split(b"\0", 1)[0].decode("latin-1")
+        entries.append((name, struct.unpack("<i", plain[offset + 16:offset + 20])[0]))
+    return entries
+
+
+def passed_to_highscores(run, after=0):
+    """Waits for the game's hand-off line; returns (points, place)."""
+    text = "GAME:HIGHSCORE: Passed to highscores with "
+    end = run.wait_for_log(text, after=after)
+    line = wait_until(lambda: (lambda log: log[end:log.find("\n", end)] if log.find("\n", end) > 0 else None)(
+        run.log()), 10, "the hand-off line")
+    words = line.split()
+    return int(words[0]), int(words[3])
+
+
+def game_over_box_shown(shot):
+    """The game-over box: black, with red text, centred on the screen."""
+    box = (250, 200, 390, 280)
+    if shot.count_shade(RED, box) < 300:
+        return False
+    left, top, right, bottom = shot.bounds(RED, tolerance=40) or (0, 0, 0, 0)
+    return abs((left + right) / 2 - 320) <= 8 and 200 <= top and bottom <= 280
+
+
+def leave_game_over(run, name_keys=("Return",)):
+    """SPACE on the game-over box, the name entry if the score placed, SPACE on the table.
+
+    Returns (points, place) of the hand-off; ends on the main menu.
+    """
+    start = len(run.log())
+    run.key("space")
+    points, place = passed_to_highscores(run, after=start)
+    if place != 50:
+        if points != 0:
+            run.key(*name_keys)
+        run.wait_for_screen(highscore_table_shown, what="the high-score table")
+        run.key("space")
+    run.wait_for_screen(main_menu_shown, what="the main menu after the game")
+    return points, place
