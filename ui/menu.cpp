@@ -99,10 +99,29 @@ const MenuItem* Menu::selected_item() const {
 
 bool Menu::has_label(int index) const { return items[index].label != nullptr; }
 
+int Menu::widest_row() const {
+  int widest = 0;
+  char text[kMenuTextMax + 1];
+  for (int i = 0; i < item_count; ++i) {
+    compose_menu_text(items[i].label.get(), kMaxSpeed, 1, text);  // "20" and "Yes" read widest
+    int right = kTextX + ttf_text_length(text_font, text);
+    if (items[i].marker == ENABLED) {
+      right =
+          std::max(right, label_columns * kColumnPixels + kMarkerOffset + ttf_text_length(text_font, ">"));
+    }
+    widest = std::max(widest, right);
+  }
+  return widest;
+}
+
 bool Menu::create_canvas() {
   destroy_canvas();
   if (!text_font) return false;
-  const int width = ttf_get_font_width(text_font) * (label_columns + kMarkerColumns) + kCanvasMargin;
+  // The column rule was made for a narrower font; a row must never be cut
+  // ("Game Speed : 10" is wider than the options menu's 186 pixels), so the
+  // canvas grows to the widest text a row can show.
+  const int columns_width = ttf_get_font_width(text_font) * (label_columns + kMarkerColumns) + kCanvasMargin;
+  const int width = std::max(columns_width, widest_row());
   const int height = row_pitch() * (item_count + 1);
   if (width <= 0 || height <= 0) return false;
   canvas = create_bitmap(width, height);

@@ -64,7 +64,8 @@ class Menu {
   void run_submenu(int x_pos, int y_pos);
 
   // Makes the canvas from the font's current size: width fw * (label_columns
-  // + 3) + 26, height (fh + 3) * (item_count + 1). False when there is no
+  // + 3) + 26, or wider when a row's text (at speed 20, obstacles "Yes")
+  // would not fit; height (fh + 3) * (item_count + 1). False when there is no
   // font or the bitmap cannot be made (canvas then stays null).
   bool create_canvas();
   // Releases the canvas; null afterwards.
@@ -86,6 +87,7 @@ class Menu {
  private:
   void step_selection(int delta, int& budget);
   int row_pitch() const;
+  int widest_row() const;
   const MenuItem* selected_item() const;
   bool has_label(int index) const;
   void draw_row(int row, int mode);

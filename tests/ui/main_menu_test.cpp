@@ -54,12 +54,13 @@ class MainMenuTest : public ::testing::Test {
     options_menu.x = 386;
     options_menu.y = 240;
     ASSERT_TRUE(options_menu.create_canvas());
+    options_w = options_menu.canvas->w;
   }
 
   // The options canvas as the test expects it, each row's text given whole.
   BITMAP* expected_options(const char* speed_row, int speed_colour, const char* obstacles_row,
                            int obstacles_colour) {
-    BITMAP* bmp = create_bitmap(186, 69);
+    BITMAP* bmp = create_bitmap(options_w, 69);
     clear_bitmap(bmp);
     const int star_row = options_menu.selected * kPitch;
     ttf_textout_aa(bmp, font, "*", 0, star_row, options_menu.selected == 0 ? speed_colour : obstacles_colour);
@@ -69,6 +70,7 @@ class MainMenuTest : public ::testing::Test {
   }
 
   TrueTypeFont* font = nullptr;
+  int options_w = 186;  // the options canvas is at least this wide
   int red = 0, green = 0, grey = 0, white = 0, blue = 0;
 };
 
@@ -141,10 +143,14 @@ TEST_F(MainMenuTest, EnterOnOptionsOpensTheOptionsMenuBesideIt) {
   EXPECT_EQ(main_menu.handle_key(), MENU_OK);
   EXPECT_EQ(options_menu.x, 386);
   EXPECT_EQ(options_menu.y, 240);
-  // Closed again: its 186 by 69 rectangle is left black.
-  EXPECT_TRUE(block_is(screen, 386, 240, 186, 69, 0));
-  EXPECT_TRUE(block_is(screen, 572, 240, 1, 69, blue));
-  EXPECT_TRUE(block_is(screen, 386, 309, 186, 1, blue));
+  // Closed again: its rectangle, 69 high and at least 186 wide, is left black.
+  ASSERT_TRUE(options_menu.create_canvas());
+  const int width = options_menu.canvas->w;
+  options_menu.destroy_canvas();
+  EXPECT_GE(width, 186);
+  EXPECT_TRUE(block_is(screen, 386, 240, width, 69, 0));
+  EXPECT_TRUE(block_is(screen, 386 + width, 240, 1, 69, blue));
+  EXPECT_TRUE(block_is(screen, 386, 309, width, 1, blue));
 }
 
 TEST_F(MainMenuTest, PlaceholdersShowSpeedAndObstacles) {
@@ -162,9 +168,25 @@ TEST_F(MainMenuTest, PlaceholdersShowSpeedAndObstacles) {
     game_board.obstacles = c.obstacles;
     options_menu.draw(MENU_OK);
     BITMAP* expected = expected_options(c.speed_row, red, c.obstacles_row, green);
-    EXPECT_TRUE(same_block(screen, 386, 240, expected, 186, 69)) << c.speed_row;
+    EXPECT_TRUE(same_block(screen, 386, 240, expected, options_w, 69)) << c.speed_row;
     destroy_bitmap(expected);
   }
+}
+
+// The options menu's column rule gives 186 pixels, too narrow for a
+// two-digit speed in the game's font: the canvas grows so no row is cut.
+TEST_F(MainMenuTest, TwoDigitSpeedIsShownWhole) {
+  game_board.speed = 20;
+  game_board.obstacles = 1;
+  options_menu.selected = 0;
+  open_options_canvas();
+  const int row_right = 386 + 26 + ttf_text_length(font, "Game Speed : 20");
+  EXPECT_GT(row_right, 386 + 186) << "the column rule alone would cut the row";
+  EXPECT_GE(386 + options_w, row_right);
+  options_menu.draw(MENU_OK);
+  BITMAP* expected = expected_options("Game Speed : 20", red, "Obstacles : Yes", green);
+  EXPECT_TRUE(same_block(screen, 386, 240, expected, options_w, 69));
+  destroy_bitmap(expected);
 }
 
 TEST_F(MainMenuTest, UpRaisesTheSpeedToTwentyRedrawingEachStep) {
@@ -177,7 +199,7 @@ TEST_F(MainMenuTest, UpRaisesTheSpeedToTwentyRedrawingEachStep) {
     EXPECT_EQ(game_board.speed, shown);
     const std::string row = "Game Speed : " + std::to_string(shown);
     BITMAP* expected = expected_options(row.c_str(), white, "Obstacles : No", green);
-    EXPECT_TRUE(same_block(screen, 386, 240, expected, 186, 69)) << row;
+    EXPECT_TRUE(same_block(screen, 386, 240, expected, options_w, 69)) << row;
     destroy_bitmap(expected);
   }
 }
@@ -197,7 +219,7 @@ TEST_F(MainMenuTest, UpAndDownBothFlipObstacles) {
   edit_option_key(KEY_UP, flip_obstacles);
   EXPECT_EQ(game_board.obstacles, 1);
   BITMAP* expected = expected_options("Game Speed : 10", green, "Obstacles : Yes", white);
-  EXPECT_TRUE(same_block(screen, 386, 240, expected, 186, 69));
+  EXPECT_TRUE(same_block(screen, 386, 240, expected, options_w, 69));
   destroy_bitmap(expected);
   edit_option_key(KEY_DOWN, flip_obstacles);
   EXPECT_EQ(game_board.obstacles, 0);
@@ -212,7 +234,7 @@ TEST_F(MainMenuTest, EscOrEnterEndTheEditingOtherKeysAreDropped) {
     clear_to_color(screen, blue);
     EXPECT_EQ(edit_option_key(key, change_game_speed), MENU_OK) << key;
     BITMAP* expected = expected_options("Game Speed : 10", red, "Obstacles : No", green);
-    EXPECT_TRUE(same_block(screen, 386, 240, expected, 186, 69)) << key;
+    EXPECT_TRUE(same_block(screen, 386, 240, expected, options_w, 69)) << key;
     destroy_bitmap(expected);
   }
   for (int key : {KEY_LEFT, KEY_RIGHT, KEY_SPACE, KEY_A}) {
