@@ -87,23 +87,27 @@ TEST(Mp3ClipStream, StreamedPcmEqualsTheWholeSampleAndEndsAfterDraining) {
   }
 }
 
+// lame's Info frame at the start yields no sound on any pass.
 TEST(Mp3ClipStream, LoopingClipGoesOnFromTheStartWithoutAGap) {
-  const Bytes bytes = read_fixture("mpeg25_l3_8k_mono.mp3");
-  ClipPtr clip = clip_of(bytes);
-  ASSERT_NE(clip, nullptr);
-  mp3_clip_set_loop(clip.get(), 1);
-  EXPECT_EQ(mp3_clip_is_looping(clip.get()), 1);
-  const Pcm reference = reference_pcm(bytes);
-  Pcm streamed;
-  while (streamed.size() < 3 * reference.size()) {
-    int result = 0;
-    const Pcm buffer = fill_once(clip.get(), &result);
-    ASSERT_EQ(result, MP3_OK);
-    streamed.insert(streamed.end(), buffer.begin(), buffer.end());
-  }
-  for (int pass = 0; pass < 3; ++pass) {
-    SCOPED_TRACE(pass);
-    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), streamed.begin() + pass * reference.size()));
+  for (const char* file : {"mpeg25_l3_8k_mono.mp3", "cbr128_44k_stereo.mp3"}) {
+    SCOPED_TRACE(file);
+    const Bytes bytes = read_fixture(file);
+    ClipPtr clip = clip_of(bytes);
+    ASSERT_NE(clip, nullptr);
+    mp3_clip_set_loop(clip.get(), 1);
+    EXPECT_EQ(mp3_clip_is_looping(clip.get()), 1);
+    const Pcm reference = reference_pcm(bytes);
+    Pcm streamed;
+    while (streamed.size() < 3 * reference.size()) {
+      int result = 0;
+      const Pcm buffer = fill_once(clip.get(), &result);
+      ASSERT_EQ(result, MP3_OK);
+      streamed.insert(streamed.end(), buffer.begin(), buffer.end());
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(pass);
+      EXPECT_TRUE(std::equal(reference.begin(), reference.end(), streamed.begin() + pass * reference.size()));
+    }
   }
 }
 
