@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/datafile_check.h"
 #include "audio/mp3.h"
 #include "audio/sound_bank.h"
 #include "build_settings.h"
@@ -145,7 +146,9 @@ bool load_fonts(int entries) {
 
 int load_resources() {
   packfile_password(kDataPassword);  // stays set: the named pictures need it too
-  data_file = load_datafile(kDataFile);
+  // The library's loader crashes on a file cut short, so a broken file is
+  // turned away before it sees it.
+  data_file = datafile_is_whole(kDataFile) ? load_datafile(kDataFile) : nullptr;
   if (!data_file) {
     debug_log.write_line("DATAFILE:ERROR: Could not find Data\\Bram.dat file!", -1);
     return 1;
