@@ -16,7 +16,7 @@ figures are printed so that a run can be compared with the last one.
 import os
 import unittest
 
-from game_harness import GameRun, wait_until
+from game_harness import GAME, GameRun
 
 FULL = os.environ.get("BRAMWICK_SOAK_FULL") == "1"
 GAMES = 50 if FULL else 10
@@ -28,6 +28,13 @@ AMBER = (255, 205, 4)
 # Keys played in the games, in turn: turns, a pause and its end.
 PAUSED_BOX = (170, 200, 470, 290)  # "Paused" in the big amber font
 GAME_KEYS = [["Left", "Up"], ["Right", "Down", "Left"], ["p", "p", "Up"], ["Down"]]
+
+
+def built_with_address_sanitizer():
+    """AddressSanitizer keeps freed memory in quarantine, so its resident
+    memory says nothing about leaks (LeakSanitizer checks those at exit)."""
+    with open(GAME, "rb") as f:
+        return b"__asan_init" in f.read()
 
 
 def resident_kb(pid):
@@ -114,10 +121,13 @@ class Soak(unittest.TestCase):
               "game %d kB (%+d kB), after the screens %d kB (%+d kB)" % (
                   "full" if FULL else "short", GAMES, VISITS, after_first, after_last,
                   after_last - after_first, after_screens, after_screens - after_last))
-        self.assertLessEqual(after_last - after_first, ALLOWED_GROWTH_KB)
-        self.assertLessEqual(after_screens - after_last, ALLOWED_GROWTH_KB)
         self.run.key("Escape")
         self.assertEqual(self.run.wait_exit(), 0)
+        if built_with_address_sanitizer():
+            print("memory bound not checked: the game is built with AddressSanitizer")
+            return
+        self.assertLessEqual(after_last - after_first, ALLOWED_GROWTH_KB)
+        self.assertLessEqual(after_screens - after_last, ALLOWED_GROWTH_KB)
 
 
 if __name__ == "__main__":
