@@ -17,12 +17,29 @@
 namespace {
 
 constexpr int kKills = 150;
-constexpr int kLongestRunMicroseconds = 40000;
+constexpr int kLongestRunMicroseconds = 20000;
 
+// Starts the helper and returns once it is about to save (it says so with a
+// byte on its standard output); -1 when it could not be started.
 pid_t start_save_loop(const std::string& folder) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
   const char* argv[] = {BRAMWICK_SAVE_LOOP_HELPER, folder.c_str(), nullptr};
   pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  char byte = 0;
+  if (pid > 0 && read(ready[0], &byte, 1) != 1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  close(ready[0]);
   return pid;
 }
 
