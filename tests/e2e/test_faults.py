@@ -78,7 +78,10 @@ class ReadOnlyDataFolder(unittest.TestCase):
                 run.start(program=program)
                 expected = place_a_score(run)
                 self.assertIn("HIGHSCORE:DRAW: Saving File: HS_FILE_NOT_FOUND", run.log())
-                shown = run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100,
+                # Redrawn after the save: the rows all red again, the typed
+                # name no longer amber.
+                shown = run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100 and
+                                            s.count((255, 205, 4), (0, 70, 640, 420)) == 0,
                                             what="the table after the save")
                 run.key("space")
                 wait_for_menu(run)
