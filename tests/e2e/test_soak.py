@@ -14,9 +14,10 @@ figures are printed so that a run can be compared with the last one.
 """
 
 import os
+import tempfile
 import unittest
 
-from game_harness import GAME, GameRun
+from game_harness import GAME, GameRun, Timeout, wait_until
 
 FULL = os.environ.get("BRAMWICK_SOAK_FULL") == "1"
 GAMES = 50 if FULL else 10
@@ -26,6 +27,7 @@ VISITS = 20 if FULL else 5
 ALLOWED_GROWTH_KB = 200
 AMBER = (255, 205, 4)
 # Keys played in the games, in turn: turns, a pause and its end.
+STEP_LINE = "GAME:PLANSZA:MOVE SNAKE:"
 PAUSED_BOX = (170, 200, 470, 290)  # "Paused" in the big amber font
 GAME_KEYS = [["Left", "Up"], ["Right", "Down", "Left"], ["p", "p", "Up"], ["Down"]]
 
@@ -47,7 +49,7 @@ def resident_kb(pid):
 
 class Soak(unittest.TestCase):
     def setUp(self):
-        self.run = GameRun()
+        self.run = GameRun(args=["-debug"])  # the log tells when a key was read
         self.run.env["MALLOC_MMAP_THRESHOLD_"] = str(128 * 1024)
         self.run.start()  # sound on: the theme loops the whole time
         self.addCleanup(self.run.close)
@@ -61,7 +63,12 @@ class Soak(unittest.TestCase):
 
     def screen_where(self, predicate, what):
         self.alive()
-        return self.run.wait_for_screen(lambda s: self.alive() and predicate(s), what=what)
+        try:
+            return self.run.wait_for_screen(lambda s: self.alive() and predicate(s), what=what)
+        except Timeout:
+            picture = os.path.join(tempfile.gettempdir(), "bramwick-soak-%d.png" % os.getpid())
+            self.run.screenshot().save_png(picture)
+            raise Timeout("timed out waiting for %s; the screen is in %s" % (what, picture))
 
     def back_at_menu(self, highlight_row):
         """The main menu with `highlight_row` highlighted (red), nothing else."""
@@ -71,13 +78,29 @@ class Soak(unittest.TestCase):
                                  s.count((100, 255, 100), (240, 194, 566, 332)) > 200,
                                  "the main menu, row %d highlighted" % highlight_row)
 
+    def key_taken(self):
+        """Waits until the game has read the key just sent: a turn empties the
+        key buffer, so ESC and SPACE must not be sent before it is read. The
+        game reads one key per step; two steps after the sending, it has."""
+        steps = self.run.log().count(STEP_LINE)
+
+        def read_or_over():
+            log = self.alive() and self.run.log()
+            return log.count(STEP_LINE) >= steps + 2 or "GAME_QUIT" in log[self.game_start:]
+        wait_until(read_or_over, 20, "the game to read a key")
+
     def play_game(self, number):
+        # At speed 10 the snake reaches the wall in under a second, often
+        # before the keys: a game over is as good an end as ESC.
+        self.game_start = len(self.run.log())
         self.run.key("Return")
         self.screen_where(lambda s: s.raw != self.menu.raw, "the game")
         paused = False
         for name in GAME_KEYS[number % len(GAME_KEYS)]:
             self.run.key(name)
-            if name == "p":
+            if name != "p":
+                self.key_taken()
+            else:
                 # The pause screen empties the key buffer when it opens, so
                 # the next key waits for it.
                 paused = not paused
