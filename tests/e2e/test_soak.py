@@ -107,10 +107,18 @@ class Soak(unittest.TestCase):
                 self.screen_where(lambda s: (s.count(AMBER, PAUSED_BOX) > 500) == paused,
                                   "the pause screen %s" % ("up" if paused else "gone"))
         self.run.key("Escape")
-        # The game-over box, then the table (0 points on a fresh table only
-        # show it), then the menu again.
+        # The game-over box, then the table, then the menu again. 0 points
+        # only show the table; a snake that ran into a bottle on its own
+        # earned a place and the player types a name first.
         self.run.key("space")
-        self.screen_where(lambda s: s.count(AMBER, (0, 0, 640, 45)) > 100, "the high-score screen")
+        end = self.run.wait_for_log(" place\n", after=self.game_start)
+        points = int(self.run.log()[:end].rsplit("\n", 2)[-2].split()[-5])
+        table_up = self.screen_where(lambda s: s.count(AMBER, (0, 0, 640, 45)) > 100, "the high-score screen")
+        if points > 0:
+            self.run.type_text("soak")
+            self.run.key("Return")
+            self.screen_where(lambda s: s.raw != table_up.raw and s.count(AMBER, (0, 70, 640, 420)) == 0,
+                              "the table after the name")
         self.run.key("space")
         self.back_at_menu(0)
 
