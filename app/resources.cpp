@@ -2,9 +2,9 @@
 
 #include <allegro.h>
 
-#include <cstdint>
 #include <cstdio>
 
+#include "app/datafile_check.h"
 #include "audio/mp3.h"
 #include "audio/sound_bank.h"
 #include "build_settings.h"
@@ -33,58 +33,6 @@ constexpr const char* kSnakePrefixes[] = {"BramRight00", "BramLeft00", "BramUp00
 // reads its bytes from the data file.
 DATAFILE* data_file = nullptr;
 Mp3Clip* theme_clip = nullptr;
-
-// ---- Checking the data file's structure -------------------------------------
-// Allegro's loader trusts the sizes it reads, so a data file cut short makes
-// it crash rather than fail. Walking the object list first, and checking that
-// every property and object is there in full, turns such a file into an
-// ordinary load failure.
-
-bool read_long(PACKFILE* file, int32_t* value) {
-  unsigned char bytes[4];
-  if (pack_fread(bytes, 4, file) != 4) return false;
-  *value =
-      static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-                           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3]);
-  return true;
-}
-
-bool skip_bytes(PACKFILE* file, int32_t count) {
-  char buffer[4096];
-  while (count > 0) {
-    const int32_t chunk =
-        count < static_cast<int32_t>(sizeof buffer) ? count : static_cast<int32_t>(sizeof buffer);
-    if (pack_fread(buffer, chunk, file) != chunk) return false;
-    count -= chunk;
-  }
-  return true;
-}
-
-// One object: its properties, then type, stored size, unpacked size and the
-// stored bytes (a nested data file lies wholly inside its stored bytes).
-bool skip_object(PACKFILE* file) {
-  int32_t type = 0;
-  int32_t size = 0;
-  int32_t unpacked = 0;
-  if (!read_long(file, &type)) return false;
-  while (type == DAT_PROPERTY) {
-    int32_t id = 0;
-    if (!read_long(file, &id) || !read_long(file, &size) || size < 0 || !skip_bytes(file, size)) return false;
-    if (!read_long(file, &type)) return false;
-  }
-  return read_long(file, &size) && read_long(file, &unpacked) && size >= 0 && skip_bytes(file, size);
-}
-
-bool data_file_complete(const char* path) {
-  PACKFILE* file = pack_fopen(path, F_READ_PACKED);
-  if (!file) return false;
-  int32_t magic = 0;
-  int32_t count = 0;
-  bool complete = read_long(file, &magic) && magic == DAT_MAGIC && read_long(file, &count) && count >= 0;
-  for (int32_t i = 0; complete && i < count; ++i) complete = skip_object(file);
-  pack_fclose(file);
-  return complete;
-}
 
 // ---- Loading -------------------------------------------------------------------
 
@@ -200,7 +148,9 @@ bool load_fonts(int entries) {
 
 int load_resources() {
   packfile_password(kDataPassword);  // stays set: the named pictures need it too
-  data_file = data_file_complete(kDataFile) ? load_datafile(kDataFile) : nullptr;
+  // The library's loader crashes on a file cut short, so a broken file is
+  // turned away before it sees it.
+  data_file = datafile_is_whole(kDataFile) ? load_datafile(kDataFile) : nullptr;
   if (!data_file) {
     debug_log.write_line("DATAFILE:ERROR: Could not find Data\\Bram.dat file!", -1);
     return 1;

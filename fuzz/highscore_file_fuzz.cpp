@@ -1,0 +1,116 @@
+// Fuzz target: Data/BramHS.dat holding arbitrary bytes, read through the
+// packfile layer as the game reads it, then ranked and its names read as
+// text. Besides memory errors it checks what the screens rely on: a result
+// code that matches the file's length, names that end inside their field,
+// a place that agrees with the table, and no password or file left behind.
+#include <allegro.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "diag/codes.h"
+#include "scores/highscore_table.h"
+
+namespace {
+
+constexpr char kTablePath[] = "Data/BramHS.dat";
+constexpr size_t kRecordBytes = 20;
+std::string work_folder;
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+void remove_work_folder() {
+  std::remove(kTablePath);
+  rmdir("Data");
+  if (chdir("/") == 0) rmdir(work_folder.c_str());
+}
+
+int open_fd_count() {
+  DIR* folder = opendir("/proc/self/fd");
+  if (!folder) return -1;
+  int count = 0;
+  while (readdir(folder)) ++count;
+  closedir(folder);
+  return count;
+}
+
+void write_file(const uint8_t* data, size_t size) {
+  FILE* out = std::fopen(kTablePath, "wb");
+  require(out != nullptr);
+  require(size == 0 || std::fwrite(data, 1, size, out) == size);
+  require(std::fclose(out) == 0);
+}
+
+// A load with no password in force would read the bytes unchanged; with the
+// password cleared as it must be, a file written now reads back as written.
+bool password_cleared() {
+  const char probe[] = "probe";
+  PACKFILE* file = pack_fopen("Data/probe", "w");
+  if (!file) return false;
+  pack_fwrite(probe, sizeof probe, file);
+  pack_fclose(file);
+  char back[sizeof probe] = {};
+  FILE* in = std::fopen("Data/probe", "rb");
+  size_t got = in ? std::fread(back, 1, sizeof back, in) : 0;
+  if (in) std::fclose(in);
+  std::remove("Data/probe");
+  return got == sizeof probe && std::memcmp(back, probe, sizeof probe) == 0;
+}
+
+void check_names(const HighScoreTable& table) {
+  for (const HighScoreEntry& entry : table.entries) {
+    char name[kNameBytes];
+    copy_name_text(entry, name);
+    require(std::strlen(name) < kNameBytes);
+    require(std::memcmp(name, entry.name, std::strlen(name)) == 0);
+  }
+}
+
+void check_place(HighScoreTable& table, int score) {
+  int place = table.place_of(score);
+  require(place == kNoPlace || (place >= 0 && place < kHighScoreEntries));
+  int limit = place == kNoPlace ? kHighScoreEntries : place;
+  for (int i = 0; i < limit; ++i) require(table.entries[i].score > score);
+  if (place != kNoPlace) require(table.entries[place].score <= score);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/bramwick-fuzz-XXXXXX";
+  if (!mkdtemp(pattern) || chdir(pattern) != 0 || mkdir("Data", 0700) != 0) return 1;
+  work_folder = pattern;
+  std::atexit(remove_work_folder);
+  return install_allegro(SYSTEM_NONE, &errno, atexit) == 0 ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  write_file(data, size);
+  const int fds_before = open_fd_count();
+  HighScoreTable table;
+  const int result = table.load_file();
+  // A record counts as read when at least one of its bytes was there.
+  const size_t whole = (kHighScoreEntries - 1) * kRecordBytes;
+  require(result == (size > whole ? HS_FILE_OK : HS_FILE_BAD_FORMAT));
+  require(open_fd_count() == fds_before);
+  require(password_cleared());
+  check_names(table);
+  // Rank the table's own scores, their neighbours and the extremes.
+  for (const HighScoreEntry& entry : table.entries) {
+    check_place(table, entry.score);
+    if (entry.score > INT32_MIN) check_place(table, entry.score - 1);
+  }
+  check_place(table, INT32_MIN);
+  check_place(table, INT32_MAX);
+  return 0;
+}

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the high-score and text-layer fuzz targets from
+the game's own fixtures.
+
+Usage: fuzz/make_seed_corpus.py [PASSWORD]   (default: the build's default password)
+
+fuzz/corpus/highscore_file/ gets table files as the game writes them (the
+records XOR-combined with the password) in the lengths that lead to each
+result; fuzz/corpus/ttf_font/ gets assets/Vera.ttf and the bitmap font of the
+tests, each behind the target's four-byte header and a short text.
+"""
+
+import os
+import struct
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CORPUS = os.path.join(ROOT, "fuzz", "corpus")
+DEFAULT_PASSWORD = "qm4tz8b"
+
+
+def record(name, score):
+    return name.encode("latin-1")[:16].ljust(16, b"\0") + struct.pack("<i", score)
+
+
+def xor(data, password):
+    key = password.encode("ascii")
+    return bytes(b ^ key[i % len(key)] for i, b in enumerate(data))
+
+
+def table_seeds(password):
+    falling = b"".join(record("Player %d" % i, 1000 - 37 * i) for i in range(10))
+    blank = b"".join(record(" " * 14, 0) for _ in range(10))
+    no_nul = b"".join(record("X" * 16, -i) for i in range(10))
+    return {
+        "whole_table": xor(falling, password),
+        "blank_table": xor(blank, password),
+        "names_without_nul": xor(no_nul, password),
+        "two_records": xor(falling[:40], password),
+        "short_last_record": xor(falling[:185], password),
+        "longer_file": xor(falling + falling[:60], password),
+        "empty": b"",
+    }
+
+
+def font_seeds():
+    def header(height, width, form, text):
+        data = text.encode("utf-8")
+        return bytes([height - 1, width, form, len(data)]) + data
+
+    with open(os.path.join(ROOT, "assets", "Vera.ttf"), "rb") as f:
+        vera = f.read()
+    with open(os.path.join(ROOT, "tests", "fixtures", "fonts", "fixed-5x7.pcf"), "rb") as f:
+        pcf = f.read()
+    return {
+        "vera_menu_20": header(20, 0, 0b0011, "New Game") + vera,
+        "vera_title_40_centre": header(40, 0, 0b0111, "Highscores \u00e9\u20ac") + vera,
+        "vera_1bit_fill_right": header(30, 12, 0b1000, "Press Space") + vera,
+        "pcf_bitmap_font": header(7, 5, 0b0010, "Bramwick 0123") + pcf,
+    }
+
+
+def write_all(folder, seeds):
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def main():
+    password = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_PASSWORD
+    write_all(os.path.join(CORPUS, "highscore_file"), table_seeds(password))
+    write_all(os.path.join(CORPUS, "ttf_font"), font_seeds())
+
+
+if __name__ == "__main__":
+    main()

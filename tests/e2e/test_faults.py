@@ -1,0 +1,206 @@
+"""The real program when its files misbehave: a read-only Data folder, a full
+disk during a save, a debug log that cannot be opened, a data file cut short.
+"""
+
+import os
+import shutil
+import struct
+import unittest
+
+from fault_helpers import (insert_entry, menu_key, mount_launcher, play_one_bottle, private_mounts_command,
+                           table_file_bytes, wait_for_menu)
+from game_harness import DATA_FILE, PASSWORD, GameRun
+
+OLD_TABLE = [("Old %d" % i, score) for i, score in enumerate([500, 400, 300, 1, 1, 1, 1, 1, 0, -3])]
+PLAYER = "Reader"
+UNSHARE = private_mounts_command()
+
+
+def write_table(folder, entries):
+    with open(os.path.join(folder, "BramHS.dat"), "wb") as out:
+        out.write(table_file_bytes(entries))
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def table_screen(entries):
+    """The high-score screen as the Highscores row shows `entries` from a file."""
+    with GameRun(args=["-nosound"]) as run:
+        write_table(run.data, entries)
+        run.start()
+        wait_for_menu(run)
+        menu_key(run, "Down")
+        run.key("Return")
+        shot = run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100,
+                                   what="the high-score screen")
+        run.key("space", "Escape", delay_ms=150)
+        run.wait_exit()
+        return shot
+
+
+def place_a_score(run):
+    """Plays one bottle, types the player's name; returns the table that the
+    game holds afterwards, read from its log."""
+    score, place = play_one_bottle(run)
+    if not 0 <= place < 10:
+        raise AssertionError("a score of %d got no place (%d)" % (score, place))
+    run.wait_for_log("GAME:HIGHSCORE: Player passed to highscores!")
+    run.type_text(PLAYER)
+    run.key("Return")
+    run.wait_for_log("HIGHSCORE:DRAW: Saving File:")
+    return insert_entry(OLD_TABLE, place, PLAYER, score)
+
+
+class ReadOnlyDataFolder(unittest.TestCase):
+    """The game cannot write Data/: the new entry stays on screen from
+    memory and the old table file is not touched. Only the log is writable,
+    so that the player can read the board map."""
+
+    def test_game_plays_and_keeps_the_placed_score_on_screen(self):
+        with GameRun(args=["-debug", "-nosound"]) as run:
+            write_table(run.data, OLD_TABLE)
+            open(os.path.join(run.data, "Debug.txt"), "w").close()
+            old_bytes = read_bytes(os.path.join(run.data, "BramHS.dat"))
+            if UNSHARE:
+                # A read-only bind of Data, with the log bound over itself
+                # before, so it stays writable.
+                program = mount_launcher(run, "mount --bind Data Data\n"
+                                              "mount --bind Data/Debug.txt Data/Debug.txt\n"
+                                              "mount -o remount,bind,ro Data", UNSHARE)
+            else:
+                os.chmod(os.path.join(run.data, "Debug.txt"), 0o666)
+                os.chmod(run.data, 0o555)
+                program = None
+            try:
+                run.start(program=program)
+                expected = place_a_score(run)
+                self.assertIn("HIGHSCORE:DRAW: Saving File: HS_FILE_NOT_FOUND", run.log())
+                # Redrawn after the save: the rows all red again, the typed
+                # name no longer amber.
+                shown = run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100 and
+                                            s.count((255, 205, 4), (0, 70, 640, 420)) == 0,
+                                            what="the table after the save")
+                run.key("space")
+                wait_for_menu(run)
+                run.key("Escape")
+                self.assertEqual(run.wait_exit(), 0)
+            finally:
+                os.chmod(run.data, 0o755)
+            self.assertEqual(read_bytes(os.path.join(run.data, "BramHS.dat")), old_bytes)
+            self.assertFalse(os.path.exists(os.path.join(run.data, "BramHS.dat.tmp")))
+        reference = table_screen(expected)
+        self.assertEqual(shown.raw, reference.raw, "the table shown is not the one with the new entry")
+
+
+@unittest.skipUnless(UNSHARE, "needs a private mount namespace (unshare) for a small file system")
+class FullDisk(unittest.TestCase):
+    """Data/ is a small file system with no free block left when the table
+    is saved: the save fails and the old table survives whole."""
+
+    SETUP = """mount -t tmpfs -o size=256k bramwick-full Data
+cp outside/BramHS.dat Data/
+: > Data/bram.dat
+: > Data/Debug.txt
+mount --bind outside/bram.dat Data/bram.dat
+mount --bind outside/Debug.txt Data/Debug.txt
+dd if=/dev/zero of=Data/filler bs=4096 2>/dev/null || true
+dd if=/dev/zero of=Data/filler2 bs=1 2>/dev/null || true"""
+
+    def test_old_table_survives_a_save_on_a_full_disk(self):
+        with GameRun(args=["-debug", "-nosound"]) as run:
+            outside = os.path.join(run.folder, "outside")
+            os.rename(run.data, outside)
+            os.makedirs(run.data)
+            write_table(outside, OLD_TABLE)
+            open(os.path.join(outside, "Debug.txt"), "w").close()
+            old_bytes = read_bytes(os.path.join(outside, "BramHS.dat"))
+            run.data = outside  # the log as the test sees it
+            run.start(program=mount_launcher(run, self.SETUP, UNSHARE))
+            # The game's own view of its Data folder, inside its namespace.
+            game_data = "/proc/%d/cwd/Data" % run.process.pid
+            wait_for_menu(run)
+            self.assertIn("filler", os.listdir(game_data))
+            self.assertEqual(read_bytes(os.path.join(game_data, "BramHS.dat")), old_bytes)
+            place_a_score(run)
+            self.assertIn("HIGHSCORE:DRAW: Saving File: HS_FILE_BAD_FORMAT", run.log())
+            self.assertEqual(read_bytes(os.path.join(game_data, "BramHS.dat")), old_bytes)
+            self.assertNotIn("BramHS.dat.tmp", os.listdir(game_data))
+            run.key("space")
+            wait_for_menu(run)
+            run.key("Escape")
+            self.assertEqual(run.wait_exit(), 0)
+
+
+class UnopenableDebugLog(unittest.TestCase):
+    def test_a_folder_in_place_of_the_log_runs_as_without_debug(self):
+        with GameRun(args=["-debug", "-nosound"]) as run:
+            os.makedirs(os.path.join(run.data, "Debug.txt"))
+            run.start()
+            menu = run.wait_for_screen(lambda s: s.count((255, 0, 0), (240, 194, 566, 332)) > 50,
+                                       what="the main menu")
+            # A game, its game-over box and the table (a fresh table places
+            # the 0 points: the table is only shown), then out.
+            run.key("Return")
+            run.wait_for_screen(lambda s: s.raw != menu.raw, what="the game instead of the menu")
+            run.key("Escape", "space", delay_ms=300)
+            run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100,
+                                what="the high-score screen")
+            run.key("space")
+            wait_for_menu(run)
+            run.key("Escape")
+            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(os.listdir(os.path.join(run.data, "Debug.txt")), [])
+
+
+def datafile_objects(data):
+    """(name, first byte, end) of every object of a data file written with
+    the password: properties, type, sizes and data, in file order."""
+    key = PASSWORD.encode("ascii")
+    plain = data[:4] + bytes(b ^ key[i % len(key)] for i, b in enumerate(data) if i >= 4)
+    if plain[4:8] != b"ALL.":
+        raise AssertionError("not a data file written with the password")
+    count, offset = struct.unpack(">I", plain[8:12])[0], 12
+    objects = []
+    for _ in range(count):
+        start, name = offset, ""
+        while plain[offset:offset + 4] == b"prop":
+            kind, size = plain[offset + 4:offset + 8], struct.unpack(">I", plain[offset + 8:offset + 12])[0]
+            if kind == b"NAME":
+                name = plain[offset + 12:offset + 12 + size].decode("latin-1")
+            offset += 12 + size
+        packed = struct.unpack(">i", plain[offset + 4:offset + 8])[0]
+        offset += 12 + abs(packed)
+        objects.append((name, start, offset))
+    if offset != len(data):
+        raise AssertionError("data file of %d bytes parsed to %d" % (len(data), offset))
+    return objects
+
+
+class TruncatedDataFile(unittest.TestCase):
+    """The data file cut inside each object in turn: start-up fails with the
+    message box and exit code 1, never with a signal."""
+
+    def cuts(self, start, end):
+        # Inside the object's header, inside its data, one byte short.
+        return sorted({start + 6, start + (end - start) // 2, end - 1})
+
+    def test_every_cut_ends_with_the_message_box(self):
+        data = read_bytes(DATA_FILE)
+        objects = datafile_objects(data)
+        self.assertEqual(len(objects), 27)
+        for name, start, end in objects:
+            for cut in self.cuts(start, end):
+                with self.subTest(object=name, cut=cut), GameRun(args=["-nosound"], data_file=None) as run:
+                    with open(os.path.join(run.data, "bram.dat"), "wb") as out:
+                        out.write(data[:cut])
+                    run.start()
+                    code = run.wait_exit()
+                    self.assertEqual(code, 1, "exit %d; stderr: %s" % (code, run.process.stderr.read()[-400:]))
+                    self.assertEqual(run.message_box_text().strip(), "Failed to initialize Bramwick")
+
+
+if __name__ == "__main__":
+    unittest.main()
