@@ -14,11 +14,11 @@ struct BITMAP;
 // as an outline at that size. The record owns everything it points to.
 struct TrueTypeFont {
   FT_Face face;
-  int width;                // pixel width last set successfully (8 after loading)
-  int height;               // pixel height; also the distance from y to the baseline
-  unsigned char* data;      // own copy of the font file for fonts made from memory
-  int data_size;            // bytes in `data`; 0 for fonts opened from a path
-  FT_Glyph* glyphs;         // face->num_glyphs entries (advance in 26.6), or null
+  int width;            // pixel width last set successfully (8 after loading)
+  int height;           // pixel height; also the distance from y to the baseline
+  unsigned char* data;  // own copy of the font file for fonts made from memory
+  int data_size;        // bytes in `data`; 0 for fonts opened from a path
+  FT_Glyph* glyphs;     // face->num_glyphs entries (advance in 26.6), or null
 };
 
 // Starts FreeType once. 0 when running (also when it already ran), else
@@ -57,25 +57,23 @@ void ttf_textout(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x,
 void ttf_textout_aa(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x, int y, int colour);
 // x is the centre (start at x - length / 2).
 void ttf_textout_centre(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x, int y, int colour);
-void ttf_textout_centre_aa(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x, int y,
-                           int colour);
+void ttf_textout_centre_aa(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x, int y, int colour);
 // x is the right end (start at x - length).
 void ttf_textout_right(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x, int y, int colour);
-void ttf_textout_right_aa(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x, int y,
-                          int colour);
+void ttf_textout_right_aa(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x, int y, int colour);
 
 // Formats into a 512-byte buffer (longer output is cut), then draws as the
 // matching textout form.
 #define TTF_PRINTF_FORMAT __attribute__((format(printf, 6, 7)))
-void ttf_textprintf(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour, const char* format, ...)
-    TTF_PRINTF_FORMAT;
+void ttf_textprintf(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour, const char* format,
+                    ...) TTF_PRINTF_FORMAT;
 void ttf_textprintf_aa(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour, const char* format,
                        ...) TTF_PRINTF_FORMAT;
 void ttf_textprintf_centre(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour,
                            const char* format, ...) TTF_PRINTF_FORMAT;
 void ttf_textprintf_centre_aa(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour,
                               const char* format, ...) TTF_PRINTF_FORMAT;
-void ttf_textprintf_right(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour,
-                          const char* format, ...) TTF_PRINTF_FORMAT;
+void ttf_textprintf_right(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour, const char* format,
+                          ...) TTF_PRINTF_FORMAT;
 void ttf_textprintf_right_aa(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour,
                              const char* format, ...) TTF_PRINTF_FORMAT;

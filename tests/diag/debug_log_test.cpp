@@ -1,7 +1,6 @@
 #include "diag/debug_log.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,11 +28,8 @@ TEST_F(DebugLogTest, LineFormsFollowTheCode) {
     int code;
     std::string expected;
   } cases[] = {
-      {-1, "X\n"},
-      {SND_MAIN_THEME, "X SND_MAIN_THEME\n"},
-      {5, "X  \n"},  // no such code: the blank name
-      {0, "X RIGHT\n"},
-      {GAME_QUIT, "X GAME_QUIT\n"},
+      {-1, "X\n"},      {SND_MAIN_THEME, "X SND_MAIN_THEME\n"}, {5, "X  \n"},  // no such code: the blank name
+      {0, "X RIGHT\n"}, {GAME_QUIT, "X GAME_QUIT\n"},
   };
   for (const Case& c : cases) {
     std::remove("Data/Debug.txt");
@@ -52,12 +48,18 @@ TEST_F(DebugLogTest, EveryRegisteredCodeHasItsName) {
   struct Case {
     int code;
     const char* name;
-  } cases[] = {{HS_FILE_NOT_FOUND, "HS_FILE_NOT_FOUND"}, {HS_FILE_OK, "HS_FILE_OK"},
-               {MENU_EDIT, "MENU_EDIT"},   {DISABLED, "DISABLED"},
-               {DOWN, "DOWN"},             {SNAKEHEAD, "SNAKEHEAD"},
-               {GAME_OK, "GAME_OK"},       {TIMER_INSTALLED_OK, "TIMER_INSTALLED_OK"},
-               {NONE, "NONE"},             {BONUS, "BONUS"},
-               {TREE_BODY, "TREE_BODY"},   {BENCH_HEAD, "BENCH_HEAD"}};
+  } cases[] = {{HS_FILE_NOT_FOUND, "HS_FILE_NOT_FOUND"},
+               {HS_FILE_OK, "HS_FILE_OK"},
+               {MENU_EDIT, "MENU_EDIT"},
+               {DISABLED, "DISABLED"},
+               {DOWN, "DOWN"},
+               {SNAKEHEAD, "SNAKEHEAD"},
+               {GAME_OK, "GAME_OK"},
+               {TIMER_INSTALLED_OK, "TIMER_INSTALLED_OK"},
+               {NONE, "NONE"},
+               {BONUS, "BONUS"},
+               {TREE_BODY, "TREE_BODY"},
+               {BENCH_HEAD, "BENCH_HEAD"}};
   for (const Case& c : cases) EXPECT_STREQ(log.code_name(c.code), c.name);
 }
 
