@@ -434,8 +434,11 @@ def plan_heading(rows, heading):
     return heading
 
 
-def steer_to_bottle(run, timeout=60):
+def steer_to_bottle(run, timeout=60, after=0):
     """Steers a running game to its bottle, one arrow key per new board map.
+
+    Only the log from offset `after` on counts (the start of this game when a
+    run plays several).
 
     Meant for a slow game (speed 2: three steps a second) so that each key
     arrives before the next step. At most one key is on its way: a key that
@@ -449,7 +452,7 @@ def steer_to_bottle(run, timeout=60):
     pending, pending_maps = None, 0
     deadline = time.monotonic() + timeout
     while True:
-        log = run.log()
+        log = run.log()[after:]
         if done in log:
             return
         maps = board_maps(log)

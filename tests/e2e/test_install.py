@@ -2,7 +2,6 @@
 tree holds, and the `bramwick` launcher that gives every player a folder of
 their own and never writes into the installed tree."""
 
-import collections
 import hashlib
 import os
 import shutil
@@ -12,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, wait_until
+from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, move_highlight_to, set_speed, steer_to_bottle
 
 
 def build_folder():
@@ -35,11 +34,6 @@ EXPECTED_FILES = {
     "share/man/man6/bramwick.6",
 } | {"share/icons/hicolor/%dx%d/apps/bramwick.png" % (size, size) for size in ICON_SIZES}
 
-COLUMNS, ROWS = 32, 24
-MAP_HEADER = "GAME:PLANSZA: Map screenshot\n"
-MOVES = {"UP": (0, -1), "DOWN": (0, 1), "LEFT": (-1, 0), "RIGHT": (1, 0)}
-KEY_OF = {"UP": "Up", "DOWN": "Down", "LEFT": "Left", "RIGHT": "Right"}
-OPPOSITE = {"UP": "DOWN", "DOWN": "UP", "LEFT": "RIGHT", "RIGHT": "LEFT"}
 SPEED = 3  # slow enough to answer every map with one key; a bottle is worth this many points
 MAIN_MENU_BOX = (240, 194, 566, 332)
 
@@ -205,71 +199,6 @@ def quit_from_menu(test, run):
     test.assertEqual(run.wait_exit(), 0)
 
 
-def latest_map(log, since):
-    """(frame, direction, rows) of the newest complete board map after `since`, or None."""
-    at = log.rfind(MAP_HEADER, since)
-    while at >= 0:
-        rows = log[at + len(MAP_HEADER):].split("\n")[:ROWS]
-        if len(rows) == ROWS and all(len(row) == COLUMNS for row in rows) and \
-                log.find("\n", at + len(MAP_HEADER) + ROWS * (COLUMNS + 1) - 1) >= 0:
-            frame = int(log[log.rfind("Doing Frame ", since, at) + len("Doing Frame "):].split("\n", 1)[0])
-            vector = log.rfind("SnakeVector: ", since, at)
-            direction = log[vector + len("SnakeVector: "):].split("\n", 1)[0].strip()
-            return frame, direction, rows
-        at = log.rfind(MAP_HEADER, since, at)
-    return None
-
-
-def next_move(direction, rows):
-    """The direction to take next: along a shortest free way to the bottle, never reversing."""
-    cells = {(x, y): rows[y][x] for y in range(ROWS) for x in range(COLUMNS)}
-    head = next(p for p, c in cells.items() if c == "+")
-    bottle = next((p for p, c in cells.items() if c == "%"), None)
-    if bottle is None:
-        return direction
-    distance = {bottle: 0}
-    queue = collections.deque([bottle])
-    while queue:
-        x, y = queue.popleft()
-        for dx, dy in MOVES.values():
-            p = (x + dx, y + dy)
-            if cells.get(p) == "." and p not in distance:
-                distance[p] = distance[(x, y)] + 1
-                queue.append(p)
-
-    def cost(name):
-        dx, dy = MOVES[name]
-        step = (head[0] + dx, head[1] + dy)
-        beyond = cells.get((step[0] + dx, step[1] + dy))
-        # Among equal ways prefer one that needs no last-moment turn before a
-        # wall, then the current heading, so a late key costs a detour at most.
-        return (distance.get(step, 10 ** 6), beyond not in (".", "%"), name != direction)
-
-    return min((name for name in MOVES if name != OPPOSITE.get(direction)), key=cost)
-
-
-def steer_to_a_bottle(run, since, timeout=90):
-    """Steers the running game until the snake takes a bottle (True) or dies (False)."""
-    answered = 0
-
-    def outcome():
-        nonlocal answered
-        log = run.log()
-        if log.find("Snake takes bonus!", since) >= 0:
-            return "bonus"
-        if log.find("GAME_QUIT", since) >= 0:
-            return "dead"
-        found = latest_map(log, since)
-        if found and found[0] > answered:
-            answered, direction, rows = found
-            move = next_move(direction, rows)
-            if move != direction:
-                run.key(KEY_OF[move])
-        return None
-
-    return wait_until(outcome, timeout, "the snake to take a bottle or die") == "bonus"
-
-
 def play_until_a_bottle(run, attempts=3):
     """Plays games from the main menu (New Game highlighted) until one scores.
 
@@ -278,21 +207,18 @@ def play_until_a_bottle(run, attempts=3):
         since = len(run.log())
         run.key("Return")
         run.wait_for_log("GAME:Installing Timer:", after=since)
-        if steer_to_a_bottle(run, since):
+        try:
+            steer_to_bottle(run, timeout=90, after=since)
             return since
+        except AssertionError:
+            if "GAME:PLANSZA: Snake dies!" not in run.log()[since:]:
+                raise
         # A dead snake with no points: the game-over box, then the table.
         run.key("space")
         run.wait_for_log("Passed to highscores with 0 points", after=since)
         run.key("space")
         run.wait_for_screen(lambda s: s.count((255, 0, 0), MAIN_MENU_BOX) > 50, what="the main menu")
     return None
-
-
-def set_speed(run, speed):
-    """From the main menu at New Game: Options, edit Game Speed down from 10, back to New Game."""
-    run.key("Down", "Down", "Return", "Return", delay_ms=250)
-    run.key(*(["Down"] * (10 - speed)), delay_ms=250)
-    run.key("Return", "Escape", "Up", "Up", delay_ms=250)
 
 
 class LauncherPlays(unittest.TestCase):
@@ -311,6 +237,7 @@ class LauncherPlays(unittest.TestCase):
             point_at_player_folder(run, ada)
             start_and_wait_for_menu(run, self.launcher)
             set_speed(run, SPEED)
+            move_highlight_to(run, 0)
             since = play_until_a_bottle(run)
             self.assertIsNotNone(since, "the snake never reached a bottle")
             # ESC ends the game, unless the snake ran into something first.
