@@ -7,6 +7,7 @@
 #include "diag/codes.h"
 #include "game/board.h"
 #include "ttf/ttf.h"
+#include "ui/key_wait.h"
 
 namespace {
 
@@ -118,14 +119,6 @@ BITMAP* make_pause_icon(BITMAP* snake) {
   return icon;
 }
 
-void wait_for_p() {
-  for (;;) {
-    while (!keypressed()) {
-    }
-    if ((readkey() >> 8) == KEY_P) return;
-  }
-}
-
 }  // namespace
 
 void GameBoard::show_pause() {
@@ -141,5 +134,5 @@ void GameBoard::show_pause() {
       destroy_bitmap(text);
     }
   }
-  wait_for_p();
+  wait_for_key(KEY_P);
 }

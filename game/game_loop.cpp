@@ -10,6 +10,7 @@
 #include "game/board.h"
 #include "scores/highscore_screen.h"
 #include "ttf/ttf.h"
+#include "ui/key_wait.h"
 #include "ui/menu.h"
 
 std::atomic<int> pending_ticks{0};
@@ -107,13 +108,7 @@ void show_game_over_box(int score) {
   destroy_bitmap(box);
 }
 
-void wait_for_space() {
-  for (;;) {
-    while (!keypressed()) {
-    }
-    if ((readkey() >> 8) == KEY_SPACE) return;
-  }
-}
+void wait_for_space() { wait_for_key(KEY_SPACE); }
 
 int run_game() {
   GameRun run = begin_game();

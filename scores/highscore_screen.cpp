@@ -11,6 +11,7 @@
 #include "scores/highscore_layout.h"
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
+#include "ui/key_wait.h"
 
 namespace {
 
@@ -49,8 +50,6 @@ void store_name(HighScoreEntry& entry, const char* typed) {
   std::memset(entry.name, 0, kNameBytes);
   if (typed) std::memcpy(entry.name, typed, strnlen(typed, kNameBytes - 1));
 }
-
-int scancode_of(int key) { return (key >> 8) & 0xff; }
 
 }  // namespace
 
@@ -98,11 +97,7 @@ void HighScoreTable::insert_new_entry(BITMAP* canvas, int score, int place) {
 namespace {
 
 void wait_for_space_then_clear() {
-  for (;;) {
-    while (!keypressed()) {
-    }
-    if (scancode_of(readkey()) == KEY_SPACE) break;
-  }
+  wait_for_key(KEY_SPACE);
   clear_bitmap(screen);
 }
 

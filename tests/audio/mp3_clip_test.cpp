@@ -10,15 +10,6 @@
 
 namespace {
 
-struct ClipDeleter {
-  void operator()(Mp3Clip* clip) const { mp3_destroy_clip(clip); }
-};
-struct SampleDeleter {
-  void operator()(SAMPLE* sample) const { destroy_sample(sample); }
-};
-using ClipPtr = std::unique_ptr<Mp3Clip, ClipDeleter>;
-using SamplePtr = std::unique_ptr<SAMPLE, SampleDeleter>;
-
 struct FixtureCase {
   const char* file;
   int rate;

@@ -11,19 +11,6 @@
 
 namespace {
 
-struct ClipDeleter {
-  void operator()(Mp3Clip* clip) const { mp3_destroy_clip(clip); }
-};
-struct SampleDeleter {
-  void operator()(SAMPLE* sample) const { destroy_sample(sample); }
-};
-using ClipPtr = std::unique_ptr<Mp3Clip, ClipDeleter>;
-using SamplePtr = std::unique_ptr<SAMPLE, SampleDeleter>;
-
-ClipPtr clip_of(const Bytes& bytes) {
-  return ClipPtr(mp3_create_clip(bytes.data(), static_cast<int>(bytes.size())));
-}
-
 Pcm decoded(const Bytes& bytes) {
   ClipPtr clip = clip_of(bytes);
   if (!clip) return Pcm();

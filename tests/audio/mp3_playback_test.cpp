@@ -16,11 +16,6 @@
 
 namespace {
 
-struct ClipDeleter {
-  void operator()(Mp3Clip* clip) const { mp3_destroy_clip(clip); }
-};
-using ClipPtr = std::unique_ptr<Mp3Clip, ClipDeleter>;
-
 constexpr int kBufferFrames = 4;
 constexpr int kTimeoutMs = 10000;
 
@@ -40,10 +35,6 @@ class Mp3Playback : public ::testing::Test {
   void SetUp() override {
     const Bytes file = read_fixture("cbr128_44k_stereo.mp3");
     bytes_.assign(file.begin(), file.begin() + frame_offsets(file)[25]);
-  }
-
-  ClipPtr clip_of(const Bytes& bytes) {
-    return ClipPtr(mp3_create_clip(bytes.data(), static_cast<int>(bytes.size())));
   }
 
   // Polls until the result is no longer MP3_OK (or time runs out).

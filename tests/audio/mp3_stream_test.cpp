@@ -14,24 +14,12 @@
 
 namespace {
 
-struct ClipDeleter {
-  void operator()(Mp3Clip* clip) const { mp3_destroy_clip(clip); }
-};
 struct StreamDeleter {
   void operator()(Mp3Stream* stream) const { mp3_destroy_stream(stream); }
 };
-struct SampleDeleter {
-  void operator()(SAMPLE* sample) const { destroy_sample(sample); }
-};
-using ClipPtr = std::unique_ptr<Mp3Clip, ClipDeleter>;
 using StreamPtr = std::unique_ptr<Mp3Stream, StreamDeleter>;
-using SamplePtr = std::unique_ptr<SAMPLE, SampleDeleter>;
 
 constexpr int kFramesPerBuffer = 5;
-
-ClipPtr clip_of(const Bytes& bytes) {
-  return ClipPtr(mp3_create_clip(bytes.data(), static_cast<int>(bytes.size())));
-}
 
 // One buffer of kFramesPerBuffer frames filled from the clip, as signed PCM.
 Pcm fill_once(Mp3Clip* clip, int* result) {

@@ -2,14 +2,31 @@
 // (the mpg123 program over the same library), and the frames of a file.
 #pragma once
 
+#include <allegro.h>
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct SAMPLE;
+#include "audio/mp3.h"
 
 using Bytes = std::vector<unsigned char>;
 using Pcm = std::vector<int16_t>;
+
+struct ClipDeleter {
+  void operator()(Mp3Clip* clip) const { mp3_destroy_clip(clip); }
+};
+struct SampleDeleter {
+  void operator()(SAMPLE* sample) const { destroy_sample(sample); }
+};
+using ClipPtr = std::unique_ptr<Mp3Clip, ClipDeleter>;
+using SamplePtr = std::unique_ptr<SAMPLE, SampleDeleter>;
+
+// A clip over `bytes` (which must outlive it), or null.
+inline ClipPtr clip_of(const Bytes& bytes) {
+  return ClipPtr(mp3_create_clip(bytes.data(), static_cast<int>(bytes.size())));
+}
 
 // Path of a file under tests/fixtures/mp3.
 std::string fixture_path(const std::string& name);
