@@ -24,6 +24,9 @@ namespace {
 
 // The library counts a free-format frame's size without its 4 header bytes.
 constexpr int kFreeFormatSizeBias = 4;
+// ... and its padding as one byte whatever the layer, where a Layer I slot
+// is four.
+constexpr int kLibraryFreeFormatPadding = 1;
 
 }  // namespace
 
@@ -32,6 +35,9 @@ constexpr int kFreeFormatSizeBias = 4;
 static int open_handle(Mp3Decoder* decoder, int reduction, int mono);            // 0 or -1
 static int drain_output(Mp3Decoder* decoder, unsigned char* out, int capacity);  // bytes written, -1 on error
 static void restart_feed(Mp3Decoder* decoder);
+static int read_frame_header(const Mp3Decoder* decoder, const unsigned char* data, int available,
+                             MpegHeader* header);  // 1 when a frame of the stream begins at data
+static int bytes_to_feed(const MpegHeader& header);
 
 // ---- Definitions ------------------------------------------------------------
 
@@ -93,10 +99,24 @@ int mp3_decoder_reset(Mp3Decoder* decoder, const MpegHeader* first, int frame_le
 
 Mp3DecoderFormat mp3_decoder_format(const Mp3Decoder* decoder) { return decoder->format; }
 
+static int read_frame_header(const Mp3Decoder* decoder, const unsigned char* data, int available,
+                             MpegHeader* header) {
+  if (mp3_header_read_known(data, available, decoder->frame_length, header) == 0) return 0;
+  return mp3_header_same_stream(&decoder->first, header);
+}
+
 int mp3_decoder_measure(const Mp3Decoder* decoder, const unsigned char* data, int available) {
   MpegHeader header;
-  if (mp3_header_read_known(data, available, decoder->frame_length, &header) == 0) return 0;
-  if (!mp3_header_same_stream(&decoder->first, &header)) return 0;
+  return read_frame_header(decoder, data, available, &header) ? mp3_header_frame_bytes(&header) : 0;
+}
+
+// A padded free-format Layer I frame is fed as long as the library takes
+// it: the rest of its padding slot, fed too, would be read as the start of
+// the next frame and throw the library out of step.
+static int bytes_to_feed(const MpegHeader& header) {
+  if (header.bitrate_index == 0 && header.layer == 1 && header.padding) {
+    return header.frame_length + kLibraryFreeFormatPadding;
+  }
   return mp3_header_frame_bytes(&header);
 }
 
@@ -126,9 +146,11 @@ int mp3_decoder_decode(Mp3Decoder* decoder, const unsigned char* data, int avail
                        int* written) {
   *written = 0;
   if (decoder == nullptr || !decoder->ready) return 0;
-  const int frame_bytes = mp3_decoder_measure(decoder, data, available);
-  if (frame_bytes == 0 || frame_bytes > available) return 0;
-  if (mpg123_feed(decoder->handle, data, frame_bytes) != MPG123_OK) return 0;
+  MpegHeader header;
+  if (!read_frame_header(decoder, data, available, &header)) return 0;
+  const int frame_bytes = mp3_header_frame_bytes(&header);
+  if (frame_bytes > available) return 0;
+  if (mpg123_feed(decoder->handle, data, bytes_to_feed(header)) != MPG123_OK) return 0;
   const int produced = drain_output(decoder, static_cast<unsigned char*>(out), capacity);
   long left = 0;
   double left_double = 0;

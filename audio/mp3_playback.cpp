@@ -58,6 +58,13 @@ static int at_end_locked(Mp3Clip* clip, int* filled_at_restart, int filled) {
   return 0;
 }
 
+// The encoder's tag frame carries no music and is not counted, and the
+// count stops at the length: a position never runs past the end.
+static void count_frame(Mp3Clip* clip, int at) {
+  if (clip->xing != nullptr && at == 0) return;
+  if (clip->current_frame < clip->total_frames) ++clip->current_frame;
+}
+
 // Decodes until the buffer is full; frames the library skips (an Info
 // frame) take no room, so the stream carries the same PCM as a sample.
 static int decode_frames_locked(Mp3Clip* clip, unsigned char* out, int capacity) {
@@ -80,7 +87,7 @@ static int decode_frames_locked(Mp3Clip* clip, unsigned char* out, int capacity)
                        capacity - filled, &written);
     filled += written;
     clip->position = clip->start + at + bytes;
-    ++clip->current_frame;
+    count_frame(clip, at);
   }
   return MP3_OK;
 }

@@ -13,15 +13,18 @@ struct Mp3Stream {
   int block_bytes[2];        // bytes handed over in each; -1 while the caller may fill it
   int next_block;            // the block the decoder takes next
   int block_size;
-  unsigned char* work;    // owned, 2 x block_size bytes
-  int work_length;        // bytes held in `work`
-  int work_position;      // the next frame's offset in `work`
-  int end_given;          // the caller handed over a short block: nothing follows it
-  int end_in_work;        // that short block is in `work`: the data ends there
-  int first_offset;       // the first frame's offset in the file
-  long long bytes_taken;  // file bytes moved into `work` since the last restart
-  int total_size;         // the whole file's bytes, or -1 when unknown
-  Mp3Decoder* decoder;    // owned
+  unsigned char* work;   // owned, 2 x block_size bytes
+  int work_length;       // bytes held in `work`
+  int work_position;     // the next frame's offset in `work`
+  int end_given;         // a short block came: the data ends (looping: the next pass follows)
+  int end_in_work;       // a short block is in `work`: this pass's data ends there
+  int first_offset;      // the first frame's offset in the file
+  int skip_left;         // bytes still to drop before the first frame on a pass from the file's start
+  long long fed_offset;  // file offset of the byte after the last one moved into `work`
+  int total_size;        // the whole file's bytes, or -1 when unknown
+  int format_known;      // 1 once the first frame was found; 0 while it is still to come (the
+                         // first block lay inside an ID3v2 tag); -1 when none followed the tag
+  Mp3Decoder* decoder;   // owned
   MpegHeader first_header;
   Mp3XingHeader* xing;  // owned, or null
   int reset_pending;
@@ -33,7 +36,7 @@ struct Mp3Stream {
   int layer;
   int total_frames;  // from the Xing header or the total size; 0 when unknown
   int current_frame;
-  int wants_start;  // 1 after looping: the caller should feed from the file's start
+  int wants_start;  // 1 after a rewind: the caller should feed from the file's start
   AUDIOSTREAM* audio_stream;
   int sample_rate;
   int stereo;
@@ -49,6 +52,10 @@ Mp3Stream* mp3_create_stream(const void* first_block, int block_size, int total_
 // memory runs out. `total_size` is the file's size (-1 when unknown), used
 // for the length. The block should hold four frames and one more, at
 // least: a run of junk longer than that is taken as lost sync.
+// When the first block ends inside an ID3v2 tag the first frame is looked
+// for in the blocks after the tag: until it is found the format queries give
+// 0 (the time queries -1), playing and seeking fail and filling gives
+// MP3_NEEDS_DATA; when no frame follows the tag, filling gives MP3_FRAME_LOST.
 Mp3Stream* mp3_create_stream_ex(const void* first_block, int block_size, int total_size, int rate_reduction,
                                 int force_mono);
 // Stops playback and releases the stream; null is fine.
@@ -58,9 +65,15 @@ void mp3_destroy_stream(Mp3Stream* stream);
 // the file, or null while both hold data not yet decoded.
 void* mp3_stream_block_to_fill(Mp3Stream* stream);
 // Hands over the buffer filled last with `bytes` bytes; fewer than the
-// block size (0 included) marks the end of the data.
+// block size (0 included) marks the end of the data. While the stream loops
+// the blocks after the end go on with the file from its first byte (the
+// stream drops the bytes before the first frame again), so that the next
+// pass is there when this one ends; a stream that does not loop takes no
+// more blocks after the end.
 void mp3_stream_block_filled(Mp3Stream* stream, int bytes);
-// 1 when the stream looped and wants the file again from its first byte.
+// 1 when the next block must hold the file from its first byte: after a
+// looping stream was handed the end of the data, and after a rewind (lost
+// sync or a failed decoder reset).
 int mp3_stream_wants_start(const Mp3Stream* stream);
 
 // As for clips. Filling and polling also give MP3_NEEDS_DATA when the

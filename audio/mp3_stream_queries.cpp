@@ -5,7 +5,7 @@
 // ---- Queries ------------------------------------------------------------------------------
 
 double mp3_stream_ms_per_frame(const Mp3Stream* stream) {
-  if (stream == nullptr) return -1;
+  if (stream == nullptr || stream->format_known != 1) return -1;
   return stream->first_header.samples_per_frame * 1000.0 / stream->first_header.sample_rate;
 }
 

@@ -33,6 +33,7 @@ static int slot_factor(const MpegHeader* header);  // bytes per (bitrate / rate)
 static int length_for_bitrate(const MpegHeader* header, int bitrate);
 static int bitrate_for_length(const MpegHeader* header, int length);
 static int find_free_format_length(const unsigned char* data, int count, const MpegHeader* header);
+static int padding_bytes(const MpegHeader* header);  // the padding slot, when the frame has one
 
 // ---- Definitions ------------------------------------------------------------
 
@@ -79,13 +80,18 @@ static int bitrate_for_length(const MpegHeader* header, int length) {
   return static_cast<int>(static_cast<long long>(length) * header->sample_rate / slot_factor(header));
 }
 
+static int padding_bytes(const MpegHeader* header) {
+  return header->padding * (header->layer == 1 ? kLayerIOSlotBytes : 1);
+}
+
 static int find_free_format_length(const unsigned char* data, int count, const MpegHeader* header) {
   const int limit = count - 4 < kMpegMaxFrameBytes ? count - 4 : kMpegMaxFrameBytes;
+  const int padding = padding_bytes(header);
   MpegHeader next;
-  for (int offset = 4 + header->padding; offset <= limit; ++offset) {
+  for (int offset = 4 + padding; offset <= limit; ++offset) {
     if (!parse_fixed_fields(data + offset, &next)) continue;
     if (mp3_header_same_stream(header, &next) && next.channels == header->channels) {
-      return offset - header->padding;
+      return offset - padding;
     }
   }
   return 0;
@@ -119,10 +125,7 @@ int mp3_header_same_stream(const MpegHeader* a, const MpegHeader* b) {
          a->sample_rate_index == b->sample_rate_index && (a->bitrate_index == 0) == (b->bitrate_index == 0);
 }
 
-int mp3_header_frame_bytes(const MpegHeader* header) {
-  const int slot = header->layer == 1 ? kLayerIOSlotBytes : 1;
-  return header->frame_length + header->padding * slot;
-}
+int mp3_header_frame_bytes(const MpegHeader* header) { return header->frame_length + padding_bytes(header); }
 
 int mp3_header_min_frame_length(const MpegHeader* header) {
   if (header->bitrate_index == 0) return header->frame_length;

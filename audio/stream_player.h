@@ -80,6 +80,7 @@ int play(T* object, int buffer_length, int volume, int pan, int speed, int loop)
   {
     std::lock_guard<std::mutex> hold(object->guard);
     if (object->audio_stream != nullptr) return 0;
+    if (object->decoded_bytes_per_frame <= 0) return -1;  // the format is not known yet
     const int frames = buffer_length / object->decoded_bytes_per_frame;
     object->playback.frames_per_poll = frames > 0 ? frames : -1;
     if (frames <= 0) return -1;

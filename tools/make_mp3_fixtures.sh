@@ -2,7 +2,8 @@
 # Makes the small MP3 and MP2 files the audio tests decode. The references
 # the tests compare against are not stored: the tests run
 # `mpg123 --no-gapless -s FILE` on these files themselves.
-# Needs sox, lame and twolame. Usage: tools/make_mp3_fixtures.sh [out-dir]
+# Needs sox, lame, twolame and python3. Usage: tools/make_mp3_fixtures.sh [out-dir]
+# The noise is not seeded: a rerun writes different (equally good) files.
 set -eu
 out=${1:-$(dirname "$0")/../tests/fixtures/mp3}
 mkdir -p "$out"
@@ -26,6 +27,7 @@ mixed 5 44100 2 "$work/s44_long.wav"
 mixed 3 22050 1 "$work/m22.wav"
 mixed 3 8000 1 "$work/m8.wav"
 mixed 30 44100 2 "$work/tune.wav"
+mixed 1.5 44100 2 "$work/short.wav"
 
 # Constant 128 kbit/s, 44.1 kHz stereo, with lame's Info frame at the start.
 lame --quiet -b 128 --cbr "$work/s44.wav" "$out/cbr128_44k_stereo.mp3"
@@ -42,4 +44,30 @@ lame --quiet -t --freeformat -b 200 "$work/s44.wav" "$out/free_format_44k_stereo
   echo "lame made no free-format file" >&2
 # A 30 s tune at 128 kbit/s for the block-fed stream and the benchmark.
 lame --quiet -b 128 --cbr "$work/tune.wav" "$out/tune_30s_128k.mp3"
+
+# One short tune with ID3 tags of chosen sizes, for the block-fed stream
+# that loops over them: no tag, ID3v2 tags of 131, 2,010 and 5,131 bytes
+# (10-byte header, lame's text frames and padding), and an ID3v1 tag at the
+# end. The largest carries a "picture" made of the tune's own first frames,
+# so that a reader which searched the tag for frames would find music there.
+short() { # out-file [lame options]
+  file=$1
+  shift
+  lame --quiet -b 128 --cbr "$@" "$work/short.wav" "$file"
+}
+short "$out/short_128k_no_tag.mp3"
+id3v2() { # total-bytes name [lame options]
+  target=$1 name=$2
+  shift 2
+  short "$work/probe.mp3" --id3v2-only "$@"
+  base=$(($(stat -c %s "$work/probe.mp3") - $(stat -c %s "$out/short_128k_no_tag.mp3")))
+  short "$out/$name" --id3v2-only "$@" --pad-id3v2-size $((target - base))
+}
+id3v2 131 short_128k_id3v2_131.mp3 --tt Bramwick
+id3v2 2010 short_128k_id3v2_2010.mp3 --tt Bramwick --ta Tester --tc "a tag longer than four frames"
+{ printf '\211PNG\r\n\032\n'; head -c 3000 "$out/short_128k_no_tag.mp3"; } >"$work/frames.png"
+id3v2 5131 short_128k_id3v2_5131.mp3 --tt Bramwick --ti "$work/frames.png"
+short "$out/short_128k_id3v1.mp3" --id3v1-only --tt Bramwick --ta Tester
+# MPEG-1 Layer I (no common encoder writes it): standard and free format.
+python3 "$(dirname "$0")/make_layer1.py" "$out"
 ls -l "$out"

@@ -15,17 +15,32 @@ struct FixtureCase {
   int rate;
   int stereo;
   int layer;
-  int bitrate;
+  int bitrate;  // 0: not checked
   int values_per_frame;
+  const char* reference_file;  // decoded by the reference instead of `file` (null: the file itself)
 };
 
+// The three Layer I files carry the same frames, framed at 384 kbit/s and
+// in free format without and with padding slots. The reference decoder
+// takes a Layer I padding slot in free format for one byte, loses every
+// second frame of the padded file and resynchronises; it decodes the same
+// frames in the other two framings.
 const FixtureCase kFixtures[] = {
-    {"cbr128_44k_stereo.mp3", 44100, -1, 3, 128000, 2304},
-    {"vbr_xing_44k_stereo.mp3", 44100, -1, 3, 128000, 2304},
-    {"mpeg2_l3_22k_mono.mp3", 22050, 0, 3, 32000, 576},
-    {"mpeg25_l3_8k_mono.mp3", 8000, 0, 3, 16000, 576},
-    {"mpeg1_l2_44k_stereo.mp2", 44100, -1, 2, 192000, 2304},
-    {"free_format_44k_stereo.mp3", 44100, -1, 3, 0, 2304},
+    {"cbr128_44k_stereo.mp3", 44100, -1, 3, 128000, 2304, nullptr},
+    {"vbr_xing_44k_stereo.mp3", 44100, -1, 3, 128000, 2304, nullptr},
+    {"mpeg2_l3_22k_mono.mp3", 22050, 0, 3, 32000, 576, nullptr},
+    {"mpeg25_l3_8k_mono.mp3", 8000, 0, 3, 16000, 576, nullptr},
+    {"mpeg1_l2_44k_stereo.mp2", 44100, -1, 2, 192000, 2304, nullptr},
+    {"free_format_44k_stereo.mp3", 44100, -1, 3, 0, 2304, nullptr},
+    {"short_128k_no_tag.mp3", 44100, -1, 3, 128000, 2304, nullptr},
+    {"short_128k_id3v2_131.mp3", 44100, -1, 3, 128000, 2304, nullptr},
+    {"short_128k_id3v2_2010.mp3", 44100, -1, 3, 128000, 2304, nullptr},
+    {"short_128k_id3v2_5131.mp3", 44100, -1, 3, 128000, 2304, nullptr},
+    {"short_128k_id3v1.mp3", 44100, -1, 3, 128000, 2304, nullptr},
+    {"layer1_44k_stereo.mp1", 44100, -1, 1, 384000, 768, nullptr},
+    {"free_format_layer1_44k_stereo.mp1", 44100, -1, 1, 400 * 44100 / 48, 768, nullptr},
+    {"free_format_layer1_padded_44k_stereo.mp1", 44100, -1, 1, 400 * 44100 / 48, 768,
+     "free_format_layer1_44k_stereo.mp1"},
 };
 
 // The sample holds the reference's values first; anything after them (room
@@ -62,10 +77,22 @@ TEST(Mp3Clip, EveryFixtureDecodesLikeTheReferenceDecoder) {
     EXPECT_EQ(sample->bits, 16);
     EXPECT_EQ(sample->stereo, c.stereo != 0 ? 1 : 0);
     EXPECT_EQ(static_cast<int>(sample->freq), c.rate);
-    expect_reference_then_silence(signed_pcm_of(sample.get()), reference_pcm_of_file(fixture_path(c.file)),
-                                  c.values_per_frame);
+    const char* reference_file = c.reference_file != nullptr ? c.reference_file : c.file;
+    expect_reference_then_silence(signed_pcm_of(sample.get()),
+                                  reference_pcm_of_file(fixture_path(reference_file)), c.values_per_frame);
     EXPECT_EQ(mp3_clip_pos_bytes(clip.get()), 0) << "left rewound";
   }
+}
+
+TEST(Mp3Clip, LayerOneFixturesCarryTheSameMusicInEachFraming) {
+  const Pcm standard = reference_pcm_of_file(fixture_path("layer1_44k_stereo.mp1"));
+  ASSERT_EQ(standard.size(), 120u * 768);
+  EXPECT_EQ(reference_pcm_of_file(fixture_path("free_format_layer1_44k_stereo.mp1")), standard);
+  const Bytes padded = read_fixture("free_format_layer1_padded_44k_stereo.mp1");
+  ClipPtr clip = clip_of(padded);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->frame_length, 400);
+  EXPECT_EQ(mp3_clip_length_frames(clip.get()), static_cast<int>(padded.size()) / 400);
 }
 
 struct OptionCase {

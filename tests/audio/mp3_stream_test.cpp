@@ -21,10 +21,10 @@ using StreamPtr = std::unique_ptr<Mp3Stream, StreamDeleter>;
 
 constexpr int kFramesPerBuffer = 5;
 
-// One buffer of kFramesPerBuffer frames filled from the clip, as signed PCM.
-Pcm fill_once(Mp3Clip* clip, int* result) {
-  std::vector<unsigned char> buffer(kFramesPerBuffer * clip->decoded_bytes_per_frame, 0xAB);
-  *result = mp3_clip_fill_buffer(clip, buffer.data(), kFramesPerBuffer);
+// One buffer of `frames` frames filled from the clip, as signed PCM.
+Pcm fill_once(Mp3Clip* clip, int* result, int frames = kFramesPerBuffer) {
+  std::vector<unsigned char> buffer(frames * clip->decoded_bytes_per_frame, 0xAB);
+  *result = mp3_clip_fill_buffer(clip, buffer.data(), frames);
   return signed_pcm_of_buffer(buffer.data(), static_cast<int>(buffer.size()));
 }
 
@@ -257,27 +257,57 @@ TEST(Mp3Seek, XingTableTurnsAFrameIntoAnInterpolatedOffset) {
 
 // ---- The block-fed stream -----------------------------------------------------------------
 
-// Feeds a file to an Mp3Stream in blocks and collects everything it decodes
-// until it reports the end.
-Pcm stream_in_blocks(const Bytes& file, int block_size, int* result) {
-  StreamPtr stream(mp3_create_stream(file.data(), block_size, static_cast<int>(file.size())));
-  if (!stream) return Pcm();
-  size_t fed = std::min(file.size(), static_cast<size_t>(block_size));
-  Pcm all;
-  std::vector<unsigned char> buffer(kFramesPerBuffer * stream->decoded_bytes_per_frame);
-  for (int guard = 0; guard < 100000; ++guard) {
-    while (void* block = mp3_stream_block_to_fill(stream.get())) {
+// A caller that reads a file into the stream's blocks as fast as the
+// stream takes them, from the file's start again whenever it asks.
+struct BlockFeeder {
+  const Bytes& file;
+  int block_size;
+  size_t fed;  // file bytes handed over so far in this pass
+
+  void feed(Mp3Stream* stream) {
+    while (void* block = mp3_stream_block_to_fill(stream)) {
+      if (mp3_stream_wants_start(stream)) fed = 0;
       const size_t bytes = std::min(file.size() - fed, static_cast<size_t>(block_size));
       std::copy(file.begin() + fed, file.begin() + fed + bytes, static_cast<unsigned char*>(block));
       fed += bytes;
-      mp3_stream_block_filled(stream.get(), static_cast<int>(bytes));
+      mp3_stream_block_filled(stream, static_cast<int>(bytes));
     }
-    *result = mp3_stream_fill_buffer(stream.get(), buffer.data(), kFramesPerBuffer);
-    const Pcm pcm = signed_pcm_of_buffer(buffer.data(), static_cast<int>(buffer.size()));
+  }
+};
+
+StreamPtr stream_of(const Bytes& file, int block_size) {
+  return StreamPtr(mp3_create_stream(file.data(), block_size, static_cast<int>(file.size())));
+}
+
+// One buffer of `frames` frames filled from the stream, as signed PCM.
+Pcm fill_once(Mp3Stream* stream, int* result, int frames = kFramesPerBuffer) {
+  std::vector<unsigned char> buffer(frames * stream->decoded_bytes_per_frame, 0xAB);
+  *result = mp3_stream_fill_buffer(stream, buffer.data(), frames);
+  return signed_pcm_of_buffer(buffer.data(), static_cast<int>(buffer.size()));
+}
+
+// Feeds a file to an Mp3Stream in blocks and collects everything it decodes
+// until it reports the end.
+Pcm stream_in_blocks(const Bytes& file, int block_size, int* result) {
+  StreamPtr stream = stream_of(file, block_size);
+  if (!stream) return Pcm();
+  BlockFeeder feeder{file, block_size, std::min(file.size(), static_cast<size_t>(block_size))};
+  Pcm all;
+  for (int guard = 0; guard < 100000; ++guard) {
+    feeder.feed(stream.get());
+    const Pcm pcm = fill_once(stream.get(), result);
     all.insert(all.end(), pcm.begin(), pcm.end());
     if (*result != MP3_OK) break;
   }
   return all;
+}
+
+// Index of the first value where the two differ (or where one ends), or
+// -1 when they are equal.
+long first_difference(const Pcm& a, const Pcm& b) {
+  const auto at = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (at.first == a.end() && at.second == b.end()) return -1;
+  return static_cast<long>(at.first - a.begin());
 }
 
 TEST(Mp3BlockStream, BlocksOf4096And8192GiveTheWholeClipsPcm) {
@@ -294,6 +324,114 @@ TEST(Mp3BlockStream, BlocksOf4096And8192GiveTheWholeClipsPcm) {
     EXPECT_EQ(result, MP3_POLL_FINISHED);
     ASSERT_GE(streamed.size(), reference.size());
     EXPECT_TRUE(std::equal(reference.begin(), reference.end(), streamed.begin()));
+    EXPECT_TRUE(all_silent(streamed.begin() + reference.size(), streamed.end()));
+  }
+}
+
+// The same music with no tag, ID3v2 tags shorter than a frame, longer than
+// four frames and longer than a block (its "picture" holding frames of the
+// music), and an ID3v1 tag at the end.
+const char* const kTaggedFiles[] = {"short_128k_no_tag.mp3", "short_128k_id3v2_131.mp3",
+                                    "short_128k_id3v2_2010.mp3", "short_128k_id3v2_5131.mp3",
+                                    "short_128k_id3v1.mp3"};
+constexpr int kPasses = 3;
+
+// Every pass of a looping clip is the whole music, with no gap between.
+Pcm looping_clip_pcm(const Bytes& file, size_t values) {
+  ClipPtr clip = clip_of(file);
+  Pcm all;
+  if (!clip) return all;
+  mp3_clip_set_loop(clip.get(), 1);
+  while (all.size() < values) {
+    int result = 0;
+    const Pcm buffer = fill_once(clip.get(), &result);
+    if (result != MP3_OK) return Pcm();
+    all.insert(all.end(), buffer.begin(), buffer.end());
+  }
+  return all;
+}
+
+TEST(Mp3BlockStream, LoopsLikeALoopingClipWhateverTheTags) {
+  for (const char* name : kTaggedFiles) {
+    const Bytes file = read_fixture(name);
+    const Pcm music = reference_pcm(file);
+    ASSERT_FALSE(music.empty()) << name;
+    const Pcm clip = looping_clip_pcm(file, kPasses * music.size() + music.size() / 2);
+    ASSERT_FALSE(clip.empty()) << name;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      const Pcm one(clip.begin() + pass * music.size(), clip.begin() + (pass + 1) * music.size());
+      ASSERT_EQ(first_difference(one, music), -1) << name << ": the clip's pass " << pass;
+    }
+    for (int block_size : {4096, 8192}) {
+      SCOPED_TRACE(std::string(name) + ", blocks of " + std::to_string(block_size));
+      StreamPtr stream = stream_of(file, block_size);
+      ASSERT_NE(stream, nullptr);
+      mp3_stream_set_loop(stream.get(), 1);
+      BlockFeeder feeder{file, block_size, static_cast<size_t>(block_size)};
+      Pcm streamed;
+      int worst_frame = 0;
+      while (streamed.size() < clip.size()) {
+        feeder.feed(stream.get());
+        int result = 0;
+        const Pcm buffer = fill_once(stream.get(), &result);
+        ASSERT_EQ(result, MP3_OK) << "after " << streamed.size() << " values";
+        streamed.insert(streamed.end(), buffer.begin(), buffer.end());
+        worst_frame = std::max(worst_frame, mp3_stream_pos_frames(stream.get()));
+      }
+      EXPECT_EQ(first_difference(streamed, clip), -1);
+      EXPECT_LE(worst_frame, mp3_stream_length_frames(stream.get()));
+    }
+  }
+}
+
+// Played to the end, a file's position reaches its length and stops there:
+// the encoder's tag frame (Xing, or Info in a constant-bitrate file) is not
+// counted. Buffers of one frame show the position after every frame (a
+// clip rewinds as soon as it meets the end).
+TEST(Mp3Position, ReachesTheLengthAtTheEndAndNeverPassesIt) {
+  for (const char* name : {"cbr128_44k_stereo.mp3", "vbr_xing_44k_stereo.mp3", "short_128k_id3v2_2010.mp3",
+                           "short_128k_id3v1.mp3", "mpeg2_l3_22k_mono.mp3"}) {
+    SCOPED_TRACE(name);
+    const Bytes file = read_fixture(name);
+    ClipPtr clip = clip_of(file);
+    ASSERT_NE(clip, nullptr);
+    int result = MP3_OK;
+    int frames = 0;
+    int ms = 0;
+    while (result == MP3_OK) {
+      fill_once(clip.get(), &result, 1);
+      frames = std::max(frames, mp3_clip_pos_frames(clip.get()));
+      ms = std::max(ms, mp3_clip_pos_ms(clip.get()));
+    }
+    EXPECT_EQ(frames, mp3_clip_length_frames(clip.get()));
+    EXPECT_EQ(ms, mp3_clip_length_ms(clip.get()));
+    StreamPtr stream = stream_of(file, 4096);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(mp3_stream_length_frames(stream.get()), mp3_clip_length_frames(clip.get()));
+    BlockFeeder feeder{file, 4096, 4096};
+    frames = ms = 0;
+    for (result = MP3_OK; result == MP3_OK;) {
+      feeder.feed(stream.get());
+      fill_once(stream.get(), &result, 1);
+      frames = std::max(frames, mp3_stream_pos_frames(stream.get()));
+      ms = std::max(ms, mp3_stream_pos_ms(stream.get()));
+    }
+    EXPECT_EQ(result, MP3_POLL_FINISHED);
+    EXPECT_EQ(frames, mp3_stream_length_frames(stream.get()));
+    EXPECT_EQ(ms, mp3_stream_length_ms(stream.get()));
+  }
+}
+
+TEST(Mp3BlockStream, PaddedFreeFormatLayerOneStreamsLikeTheStandardFraming) {
+  const Pcm reference = reference_pcm_of_file(fixture_path("layer1_44k_stereo.mp1"));
+  ASSERT_FALSE(reference.empty());
+  for (const char* name : {"free_format_layer1_padded_44k_stereo.mp1", "free_format_layer1_44k_stereo.mp1"}) {
+    SCOPED_TRACE(name);
+    int result = 0;
+    const Pcm streamed = stream_in_blocks(read_fixture(name), 4096, &result);
+    EXPECT_EQ(result, MP3_POLL_FINISHED);
+    ASSERT_GE(streamed.size(), reference.size());
+    EXPECT_EQ(first_difference(Pcm(streamed.begin(), streamed.begin() + reference.size()), reference), -1);
     EXPECT_TRUE(all_silent(streamed.begin() + reference.size(), streamed.end()));
   }
 }
@@ -339,6 +477,54 @@ TEST(Mp3BlockStream, ReportsLikeAClipAndSeeksToAByteOffset) {
   std::vector<unsigned char> buffer(kFramesPerBuffer * stream->decoded_bytes_per_frame);
   EXPECT_EQ(mp3_stream_fill_buffer(stream.get(), buffer.data(), kFramesPerBuffer), MP3_NEEDS_DATA);
   EXPECT_NE(mp3_stream_block_to_fill(stream.get()), nullptr);
+}
+
+// The caller feeds from the byte offset the seek returns: with a table of
+// contents behind an ID3v2 tag, and without a table (frame x frame length).
+TEST(Mp3BlockStream, PlaysFromTheOffsetItsSeekReturns) {
+  struct SeekCase {
+    Bytes file;
+    int tag;      // bytes before the first frame
+    int skipped;  // frames the reference leaves out (the tag frame)
+    bool by_toc;
+  };
+  const SeekCase cases[] = {
+      {without_info_tag(read_fixture("tune_30s_128k.mp3")), 0, 0, false},
+      {read_fixture("short_128k_id3v2_2010.mp3"), 2010, 1, true},
+  };
+  for (const SeekCase& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Bytes audio(c.file.begin() + c.tag, c.file.end());
+    const std::vector<int> offsets = frame_offsets(audio);
+    const Pcm reference = reference_pcm(c.file);
+    for (int frame : {0, 17, 40}) {
+      SCOPED_TRACE(frame);
+      StreamPtr stream = stream_of(c.file, 4096);
+      ASSERT_NE(stream, nullptr);
+      ASSERT_EQ(stream->xing != nullptr, c.by_toc);
+      const int offset = mp3_stream_seek_frames(stream.get(), frame);
+      const int in_audio =
+          c.by_toc ? toc_offset(*stream->xing, frame, static_cast<int>(audio.size())) : frame * 417;
+      EXPECT_EQ(offset, c.tag + in_audio);
+      EXPECT_EQ(mp3_stream_pos_frames(stream.get()), frame);
+      BlockFeeder feeder{c.file, 4096, static_cast<size_t>(offset)};
+      Pcm got;
+      for (int i = 0; i < 4; ++i) {
+        feeder.feed(stream.get());
+        int result = 0;
+        const Pcm buffer = fill_once(stream.get(), &result);
+        ASSERT_EQ(result, MP3_OK);
+        got.insert(got.end(), buffer.begin(), buffer.end());
+      }
+      const int found =
+          static_cast<int>(std::lower_bound(offsets.begin(), offsets.end(), in_audio) - offsets.begin());
+      const int first = std::max(found, c.skipped);
+      // From the start nothing needs to settle.
+      const int settling = found == 0 ? 0 : kFramesSettlingAfterSeek;
+      EXPECT_TRUE(matches_reference_from(got, static_cast<size_t>(settling) * 2304, reference,
+                                         first + settling, c.skipped, 2304, 15));
+    }
+  }
 }
 
 TEST(Mp3BlockStream, NoHeaderInTheFirstBlockGivesNoStream) {

@@ -82,6 +82,26 @@ TEST(MpegHeader, MeasuresFreeFormatFramesByTheNextHeader) {
   EXPECT_EQ(mp3_header_read_known(data.data(), 4, 504, &header), 504);
 }
 
+// A Layer I padding slot is four bytes: a padded free-format frame ends
+// four bytes after its length without padding, and that length is what
+// every frame of the stream is measured by.
+TEST(MpegHeader, MeasuresFreeFormatLayerOneFramesWithAFourByteSlot) {
+  for (const bool padded : {false, true}) {
+    SCOPED_TRACE(padded ? "padded" : "unpadded");
+    const int length = 400;
+    const int bytes = length + (padded ? 4 : 0);
+    std::vector<unsigned char> data(bytes + 4, 0);
+    const unsigned char first[4] = {0xFF, 0xFF, static_cast<unsigned char>(padded ? 0x02 : 0x00), 0x00};
+    const unsigned char next[4] = {0xFF, 0xFF, 0x00, 0x00};
+    std::copy(first, first + 4, data.begin());
+    std::copy(next, next + 4, data.begin() + bytes);
+    MpegHeader header;
+    ASSERT_EQ(mp3_header_read(data.data(), static_cast<int>(data.size()), &header), length);
+    EXPECT_EQ(mp3_header_frame_bytes(&header), bytes);
+    EXPECT_EQ(header.bitrate, length * 44100 / 48);  // 12 x 4 bytes per (bit/s / Hz)
+  }
+}
+
 TEST(MpegHeader, SmallestFrameIsTheLowestBitrate) {
   const unsigned char mpeg1[4] = {0xFF, 0xFB, 0x90, 0x44};
   const unsigned char mpeg2[4] = {0xFF, 0xF3, 0x40, 0xC4};
