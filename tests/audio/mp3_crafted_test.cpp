@@ -2,8 +2,10 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "audio/mp3.h"
 #include "audio/pcm_buffer.h"
@@ -160,6 +162,14 @@ TEST(Mp3Count, FramesBeyondASmallXingCountAreStillDecoded) {
   ASSERT_FALSE(reference.empty());
   ASSERT_GE(got.size(), reference.size());
   EXPECT_TRUE(std::equal(reference.begin(), reference.end(), got.begin()));
+  // Played as a stream, the position stops at the length.
+  std::vector<unsigned char> buffer(clip->decoded_bytes_per_frame);
+  int furthest = 0;
+  for (int result = MP3_OK; result == MP3_OK;) {
+    result = mp3_clip_fill_buffer(clip.get(), buffer.data(), 1);
+    furthest = std::max(furthest, mp3_clip_pos_frames(clip.get()));
+  }
+  EXPECT_EQ(furthest, 3);
 }
 
 TEST(Mp3Count, XingHeaderRunningPastTheEndIsIgnored) {

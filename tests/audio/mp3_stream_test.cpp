@@ -384,41 +384,51 @@ TEST(Mp3BlockStream, LoopsLikeALoopingClipWhateverTheTags) {
   }
 }
 
+// Positions seen after one buffer of one frame each: the first music frame
+// is frame 1, every buffer one more, up to the length and never past it.
+void expect_positions_count_music(const std::vector<int>& frames, const std::vector<int>& ms, int length,
+                                  int length_ms) {
+  ASSERT_GE(frames.size(), static_cast<size_t>(length));
+  for (int k = 0; k < length; ++k) ASSERT_EQ(frames[k], k + 1) << "after buffer " << k;
+  EXPECT_EQ(*std::max_element(frames.begin(), frames.end()), length);
+  EXPECT_EQ(*std::max_element(ms.begin(), ms.end()), length_ms);
+}
+
 // Played to the end, a file's position reaches its length and stops there:
 // the encoder's tag frame (Xing, or Info in a constant-bitrate file) is not
-// counted. Buffers of one frame show the position after every frame (a
-// clip rewinds as soon as it meets the end).
-TEST(Mp3Position, ReachesTheLengthAtTheEndAndNeverPassesIt) {
+// counted. (A clip rewinds as soon as it meets the end: buffers of one frame
+// show its position after every frame.)
+TEST(Mp3Position, CountsMusicFramesUpToTheLengthAndNeverPastIt) {
   for (const char* name : {"cbr128_44k_stereo.mp3", "vbr_xing_44k_stereo.mp3", "short_128k_id3v2_2010.mp3",
                            "short_128k_id3v1.mp3", "mpeg2_l3_22k_mono.mp3"}) {
     SCOPED_TRACE(name);
     const Bytes file = read_fixture(name);
     ClipPtr clip = clip_of(file);
     ASSERT_NE(clip, nullptr);
-    int result = MP3_OK;
-    int frames = 0;
-    int ms = 0;
-    while (result == MP3_OK) {
+    std::vector<int> frames, ms;
+    for (int result = MP3_OK; result == MP3_OK;) {
       fill_once(clip.get(), &result, 1);
-      frames = std::max(frames, mp3_clip_pos_frames(clip.get()));
-      ms = std::max(ms, mp3_clip_pos_ms(clip.get()));
+      frames.push_back(mp3_clip_pos_frames(clip.get()));
+      ms.push_back(mp3_clip_pos_ms(clip.get()));
     }
-    EXPECT_EQ(frames, mp3_clip_length_frames(clip.get()));
-    EXPECT_EQ(ms, mp3_clip_length_ms(clip.get()));
+    expect_positions_count_music(frames, ms, mp3_clip_length_frames(clip.get()),
+                                 mp3_clip_length_ms(clip.get()));
     StreamPtr stream = stream_of(file, 4096);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(mp3_stream_length_frames(stream.get()), mp3_clip_length_frames(clip.get()));
     BlockFeeder feeder{file, 4096, 4096};
-    frames = ms = 0;
-    for (result = MP3_OK; result == MP3_OK;) {
+    frames.clear();
+    ms.clear();
+    int result = MP3_OK;
+    while (result == MP3_OK) {
       feeder.feed(stream.get());
       fill_once(stream.get(), &result, 1);
-      frames = std::max(frames, mp3_stream_pos_frames(stream.get()));
-      ms = std::max(ms, mp3_stream_pos_ms(stream.get()));
+      frames.push_back(mp3_stream_pos_frames(stream.get()));
+      ms.push_back(mp3_stream_pos_ms(stream.get()));
     }
     EXPECT_EQ(result, MP3_POLL_FINISHED);
-    EXPECT_EQ(frames, mp3_stream_length_frames(stream.get()));
-    EXPECT_EQ(ms, mp3_stream_length_ms(stream.get()));
+    expect_positions_count_music(frames, ms, mp3_stream_length_frames(stream.get()),
+                                 mp3_stream_length_ms(stream.get()));
   }
 }
 
@@ -525,6 +535,37 @@ TEST(Mp3BlockStream, PlaysFromTheOffsetItsSeekReturns) {
                                          first + settling, c.skipped, 2304, 15));
     }
   }
+}
+
+// A first block inside the ID3v2 tag: the format is learnt from the blocks
+// after the tag; until then the stream can neither play nor seek.
+TEST(Mp3BlockStream, LearnsItsFormatAfterATagLongerThanTheFirstBlock) {
+  const Bytes file = read_fixture("short_128k_id3v2_5131.mp3");
+  StreamPtr stream = stream_of(file, 4096);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(mp3_stream_rate(stream.get()), 0);
+  EXPECT_EQ(mp3_stream_length_frames(stream.get()), 0);
+  EXPECT_EQ(mp3_stream_seek_frames(stream.get(), 3), -1);
+  EXPECT_EQ(mp3_stream_play(stream.get(), 65536, 255, 128), -1);
+  unsigned char buffer[4];
+  EXPECT_EQ(mp3_stream_fill_buffer(stream.get(), buffer, 1), MP3_NEEDS_DATA);
+  BlockFeeder feeder{file, 4096, 4096};
+  feeder.feed(stream.get());
+  EXPECT_EQ(mp3_stream_rate(stream.get()), 44100);
+  EXPECT_EQ(mp3_stream_stereo(stream.get()), -1);
+  EXPECT_EQ(stream->first_offset, 5131);
+  ClipPtr clip = clip_of(file);
+  EXPECT_EQ(mp3_stream_length_frames(stream.get()), mp3_clip_length_frames(clip.get()));
+  // A tag with nothing after it that could be a frame: no stream at all
+  // when the file ends inside the tag, and lost sync when it goes on.
+  Bytes only_tag(file.begin(), file.begin() + 5131);
+  EXPECT_EQ(mp3_create_stream(only_tag.data(), 8192, static_cast<int>(only_tag.size())), nullptr);
+  only_tag.resize(12000, 0);
+  StreamPtr lost = stream_of(only_tag, 4096);
+  ASSERT_NE(lost, nullptr);
+  BlockFeeder zeros{only_tag, 4096, 4096};
+  zeros.feed(lost.get());
+  EXPECT_EQ(mp3_stream_fill_buffer(lost.get(), buffer, 1), MP3_FRAME_LOST);
 }
 
 TEST(Mp3BlockStream, NoHeaderInTheFirstBlockGivesNoStream) {
