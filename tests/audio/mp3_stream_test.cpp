@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "audio/mp3.h"
 #include "tests/audio/mp3_test_support.h"
@@ -430,6 +431,38 @@ TEST(Mp3Position, CountsMusicFramesUpToTheLengthAndNeverPastIt) {
     expect_positions_count_music(frames, ms, mp3_stream_length_frames(stream.get()),
                                  mp3_stream_length_ms(stream.get()));
   }
+}
+
+// A tag frame that counts fewer frames than the file holds: every frame is
+// still played, and the position stays at the length.
+TEST(Mp3Position, StopsAtAShortFrameCount) {
+  Bytes file = read_fixture("cbr128_44k_stereo.mp3");
+  ASSERT_EQ(std::string(file.begin() + 36, file.begin() + 40), "Info");
+  ASSERT_TRUE(file[43] & 1) << "the frame count is present";
+  std::fill(file.begin() + 44, file.begin() + 48, 0);
+  file[47] = 3;
+  ClipPtr clip = clip_of(file);
+  StreamPtr stream = stream_of(file, 4096);
+  ASSERT_NE(clip, nullptr);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(mp3_clip_length_frames(clip.get()), 3);
+  ASSERT_EQ(mp3_stream_length_frames(stream.get()), 3);
+  BlockFeeder feeder{file, 4096, 4096};
+  int clip_furthest = 0;
+  int stream_furthest = 0;
+  int buffers = 0;
+  for (int result = MP3_OK; result == MP3_OK; ++buffers) {
+    fill_once(clip.get(), &result, 1);
+    clip_furthest = std::max(clip_furthest, mp3_clip_pos_frames(clip.get()));
+  }
+  for (int result = MP3_OK; result == MP3_OK;) {
+    feeder.feed(stream.get());
+    fill_once(stream.get(), &result, 1);
+    stream_furthest = std::max(stream_furthest, mp3_stream_pos_frames(stream.get()));
+  }
+  EXPECT_GT(buffers, 100) << "every frame played";
+  EXPECT_EQ(clip_furthest, 3);
+  EXPECT_EQ(stream_furthest, 3);
 }
 
 TEST(Mp3BlockStream, PaddedFreeFormatLayerOneStreamsLikeTheStandardFraming) {
