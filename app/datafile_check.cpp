@@ -1,12 +1,26 @@
 #include "app/datafile_check.h"
 
 #include <allegro.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "app/datafile_layout.h"
+#include "app/tga_check.h"
 
 namespace {
 
 constexpr long kSkipBlock = 4096;
+constexpr long kLongestName = 256;  // longer names are no picture's
+constexpr long kBitmapHeaderBytes = 6;
+constexpr size_t kShownNameBytes = 40;
+constexpr size_t kLineBytes = 200;
+constexpr long kGrabberInfo = DAT_ID('i', 'n', 'f', 'o');
 
 // Reads past `count` bytes; false when the file ends first.
 bool skip_bytes(PACKFILE* file, long count) {
@@ -14,6 +28,20 @@ bool skip_bytes(PACKFILE* file, long count) {
   while (count > 0) {
     long part = count < kSkipBlock ? count : kSkipBlock;
     if (pack_fread(sink, part, file) != part) return false;
+    count -= part;
+  }
+  return true;
+}
+
+// Reads `count` bytes block by block, so a size that lies costs no more
+// memory than the file holds.
+bool read_bytes(PACKFILE* file, long count, std::vector<unsigned char>* bytes) {
+  bytes->clear();
+  while (count > 0) {
+    long part = count < kSkipBlock ? count : kSkipBlock;
+    size_t at = bytes->size();
+    bytes->resize(at + part);
+    if (pack_fread(bytes->data() + at, part, file) != part) return false;
     count -= part;
   }
   return true;
@@ -30,33 +58,158 @@ bool read_long(PACKFILE* file, long* value) {
   return true;
 }
 
-// One object: its properties, its type and its data chunk, whose stored
-// size is negative when the chunk is packed.
-bool object_is_whole(PACKFILE* file) {
+// An object's properties, type and chunk sizes: all that comes before its data.
+struct ObjectHead {
+  std::vector<std::string> names;
   long type = 0;
-  if (!read_long(file, &type)) return false;
-  while (type == DAT_PROPERTY) {
+  long stored = 0;
+  long unpacked = 0;
+};
+
+bool read_head(PACKFILE* file, ObjectHead* head) {
+  if (!read_long(file, &head->type)) return false;
+  while (head->type == DAT_PROPERTY) {
     long property_type = 0;
     long size = 0;
     if (!read_long(file, &property_type) || !read_long(file, &size) || size < 0) return false;
-    if (!skip_bytes(file, size) || !read_long(file, &type)) return false;
+    if (property_type == DAT_NAME && size <= kLongestName) {
+      std::vector<unsigned char> name;
+      if (!read_bytes(file, size, &name)) return false;
+      head->names.emplace_back(name.begin(), name.end());
+    } else if (!skip_bytes(file, size)) {
+      return false;
+    }
+    if (!read_long(file, &head->type)) return false;
   }
-  if (type == DAT_END) return false;  // the library has no loader for it and calls none
-  long stored = 0;
-  long unpacked = 0;
-  if (!read_long(file, &stored) || !read_long(file, &unpacked)) return false;
-  return skip_bytes(file, stored < 0 ? -stored : stored);
+  return read_long(file, &head->stored) && read_long(file, &head->unpacked);
+}
+
+bool names_a_picture(const ObjectHead& head) {
+  for (const std::string& name : head.names)
+    if (is_picture_name(name.c_str())) return true;
+  return false;
+}
+
+// The structural rules that need no look at the data; nullptr when they hold.
+const char* head_problem(const ObjectHead& head, int position) {
+  if (head.unpacked < 0) return "packed on its own";
+  if (head.stored != head.unpacked) return "its stored and unpacked sizes differ";
+  if (head.type == DAT_FILE) return "a nested data file";
+  if (head.type != DAT_DATA && head.type != DAT_BITMAP && head.type != kGrabberInfo)
+    return "of a type the game never reads";
+  if ((position == kTuneEntry || position == kFontEntry) && head.type != DAT_DATA) return "not plain data";
+  if (names_a_picture(head) && head.type != DAT_DATA) return "a picture that is not plain data";
+  return nullptr;
+}
+
+int big_endian_word(const unsigned char* at) { return (at[0] << 8) | at[1]; }
+
+long bitmap_pixel_bytes(int depth) {
+  switch (depth) {
+    case 8:
+      return 1;
+    case 15:
+    case 16:
+      return 2;
+    case 24:
+      return 3;
+    case 32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+const char* bitmap_problem(const std::vector<unsigned char>& header, long size) {
+  const int depth = big_endian_word(&header[0]);
+  const long width = big_endian_word(&header[2]);
+  const long height = big_endian_word(&header[4]);
+  const long pixel_bytes = bitmap_pixel_bytes(depth);
+  if (pixel_bytes == 0) return "a bitmap of a depth the library lacks";
+  if (width == 0 || height == 0) return "a bitmap without pixels";
+  if (width * height > kMaxPicturePixels) return "a bitmap larger than the game accepts";
+  if (width * height * pixel_bytes != size - kBitmapHeaderBytes)
+    return "a bitmap whose size disagrees with its data";
+  return nullptr;
+}
+
+// The log shows names and types as they are, but never a control character.
+std::string printable(std::string text) {
+  for (char& c : text)
+    if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
+  return text;
+}
+
+class ObjectWalk {
+ public:
+  explicit ObjectWalk(PACKFILE* file) : file_(file) {}
+
+  DatafileVerdict check(int position, std::string* problem) {
+    ObjectHead head;
+    // The end type has no loader in the library, which calls none.
+    if (!read_head(file_, &head) || head.type == DAT_END || head.stored < 0)
+      return DatafileVerdict::kUnreadable;
+    const char* why = head_problem(head, position);
+    bool whole = true;
+    if (!why && head.type == DAT_BITMAP && head.stored < kBitmapHeaderBytes) {
+      why = "a bitmap without a header";
+    } else if (!why && head.type == DAT_BITMAP) {
+      whole = read_bytes(file_, kBitmapHeaderBytes, &data_) &&
+              skip_bytes(file_, head.stored - kBitmapHeaderBytes);
+      if (whole) why = bitmap_problem(data_, head.stored);
+    } else if (!why && names_a_picture(head)) {
+      whole = read_bytes(file_, head.stored, &data_);
+      if (whole) why = tga_problem(data_.data(), data_.size());
+    } else if (!why) {
+      whole = skip_bytes(file_, head.stored);
+    }
+    if (!whole) return DatafileVerdict::kUnreadable;
+    if (!why) return DatafileVerdict::kUsable;
+    describe(position, head, why, problem);
+    return DatafileVerdict::kRefused;
+  }
+
+ private:
+  static void describe(int position, const ObjectHead& head, const char* why, std::string* problem) {
+    std::string type;
+    for (int k = 0; k < 4; ++k) type += static_cast<char>((head.type >> (24 - 8 * k)) & 0xFF);
+    const std::string name = head.names.empty() ? "" : head.names.front().substr(0, kShownNameBytes);
+    char line[kLineBytes];
+    std::snprintf(line, sizeof line, "object %d (\"%s\", type '%s') refused: %s", position,
+                  printable(name).c_str(), printable(type).c_str(), why);
+    *problem = line;
+  }
+
+  PACKFILE* file_;
+  std::vector<unsigned char> data_;
+};
+
+// Opening a FIFO for reading would wait for a writer, and reading a device
+// may never end: only a regular file is looked at, and the look never blocks.
+bool is_regular_file(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status;
+  const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  close(fd);
+  return regular;
 }
 
 }  // namespace
 
-bool datafile_is_whole(const char* path) {
+DatafileVerdict check_datafile(const char* path, std::string* problem) {
+  if (!is_regular_file(path)) return DatafileVerdict::kUnreadable;
   PACKFILE* file = pack_fopen(path, F_READ_PACKED);
-  if (!file) return false;
+  if (!file) return DatafileVerdict::kUnreadable;
   long magic = 0;
   long count = 0;
-  bool whole = read_long(file, &magic) && magic == DAT_MAGIC && read_long(file, &count) && count >= 0;
-  for (long i = 0; whole && i < count; ++i) whole = object_is_whole(file);
+  DatafileVerdict verdict =
+      read_long(file, &magic) && magic == DAT_MAGIC && read_long(file, &count) && count >= 0
+          ? DatafileVerdict::kUsable
+          : DatafileVerdict::kUnreadable;
+  ObjectWalk walk(file);
+  for (long i = 0; verdict == DatafileVerdict::kUsable && i < count; ++i)
+    verdict = walk.check(static_cast<int>(i), problem);
   pack_fclose(file);
-  return whole;
+  return verdict;
 }

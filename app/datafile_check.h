@@ -1,9 +1,25 @@
-// A look through a data file's structure before the library loads it: the
-// library's loader trusts the file and crashes on one that was cut short.
+// A look through the data file before the library loads it. The library's
+// loader trusts the file: it crashes on one cut short, on a bitmap whose
+// header lies about its size, on a nested data file or font whose inner
+// counts lie; its TGA reader crashes on a hostile picture header. So the game
+// reads the structure and every object it uses itself first.
 #pragma once
 
-// True when the data file at `path` (read with the packfile password in force)
-// holds its whole object list: every property and every object's data are
-// there in full and no object has the end-of-list type. False when it cannot
-// be opened or any part is missing.
-bool datafile_is_whole(const char* path);
+#include <string>
+
+enum class DatafileVerdict {
+  kUsable,      // the library may load it
+  kUnreadable,  // missing, not a regular file, another password, or its object list cut short
+  kRefused,     // whole, but an object is one the game cannot use safely
+};
+
+// Reads the data file at `path` with the packfile password in force, without
+// blocking (a FIFO, a device or a folder is unreadable at once). Besides the
+// object list being whole, it requires: every object plain data, the grabber's
+// information or a bitmap, and none packed on its own; entries 5 and 6 plain
+// data; every bitmap of a depth the library knows, 1 to kMaxPicturePixels
+// pixels, its data exactly as long as width, height and depth make it; every
+// object named as one of the game's pictures plain data holding a TGA picture
+// that tga_problem accepts. On kRefused, `problem` names the object (its
+// position and name) and what is wrong with it.
+DatafileVerdict check_datafile(const char* path, std::string* problem);

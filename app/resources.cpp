@@ -3,8 +3,10 @@
 #include <allegro.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/datafile_check.h"
+#include "app/datafile_layout.h"
 #include "audio/mp3.h"
 #include "audio/sound_bank.h"
 #include "build_settings.h"
@@ -19,15 +21,9 @@
 namespace {
 
 constexpr char kDataFile[] = "Data/bram.dat";
-constexpr int kWallEntry = 4;
-constexpr int kTuneEntry = 5;
-constexpr int kFontEntry = 6;
 constexpr int kTextFontSize = 20;
 constexpr int kBigFontSize = 80;
 constexpr int kPathSize = 64;
-
-// The snake pictures are read frame by frame, each frame in all four headings.
-constexpr const char* kSnakePrefixes[] = {"BramRight00", "BramLeft00", "BramUp00", "BramDown00"};
 
 // The loaded data file and the tune's clip stay for the whole run: the clip
 // reads its bytes from the data file.
@@ -148,9 +144,15 @@ bool load_fonts(int entries) {
 
 int load_resources() {
   packfile_password(kDataPassword);  // stays set: the named pictures need it too
-  // The library's loader crashes on a file cut short, so a broken file is
-  // turned away before it sees it.
-  data_file = datafile_is_whole(kDataFile) ? load_datafile(kDataFile) : nullptr;
+  // The library's loader and TGA reader crash on a file that lies, so it is
+  // looked through first and refused before they see it.
+  std::string problem;
+  const DatafileVerdict verdict = check_datafile(kDataFile, &problem);
+  if (verdict == DatafileVerdict::kRefused) {
+    debug_log.write_line(("DATAFILE:ERROR: Data\\Bram.dat " + problem).c_str(), -1);
+    return 1;
+  }
+  data_file = verdict == DatafileVerdict::kUsable ? load_datafile(kDataFile) : nullptr;
   if (!data_file) {
     debug_log.write_line("DATAFILE:ERROR: Could not find Data\\Bram.dat file!", -1);
     return 1;

@@ -58,9 +58,10 @@ class DataFileCheck : public ::testing::Test {
   void TearDown() override { packfile_password(nullptr); }
   bool check(const std::string& bytes) {
     write_bytes(kCopy, bytes);
-    return datafile_is_whole(kCopy);
+    return check_datafile(kCopy, &problem) == DatafileVerdict::kUsable;
   }
   TempWorkDir dir;
+  std::string problem;
   const std::string whole = file_bytes(BRAMWICK_DATA_FILE);
 };
 
@@ -94,10 +95,10 @@ TEST_F(DataFileCheck, AListLongerThanTheFileOrEndingInTheEndTypeIsTurnedAway) {
 }
 
 TEST_F(DataFileCheck, AMissingFileOrAnotherPasswordIsTurnedAway) {
-  EXPECT_FALSE(datafile_is_whole("Data/none.dat"));
+  EXPECT_EQ(check_datafile("Data/none.dat", &problem), DatafileVerdict::kUnreadable);
   write_bytes(kCopy, whole);
   packfile_password("zzzzzzz");
-  EXPECT_FALSE(datafile_is_whole(kCopy));
+  EXPECT_EQ(check_datafile(kCopy, &problem), DatafileVerdict::kUnreadable);
 }
 
 }  // namespace

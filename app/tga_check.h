@@ -1,0 +1,17 @@
+// A look at a TGA file's bytes before the library's TGA reader sees them: that
+// reader trusts the header (a colour map of 65535 entries overruns its
+// palette on the stack, a run past a line's end its line buffer).
+#pragma once
+
+#include <cstddef>
+
+// The largest picture, in pixels, that the game accepts from its data file.
+constexpr long kMaxPicturePixels = 2048L * 2048L;
+
+// nullptr when the library can read `bytes` as a TGA picture without running
+// past them or its own buffers: a type it reads (colour-mapped, true-colour or
+// grey, plain or run-length encoded) at a depth that type allows, a colour map
+// of at most 256 entries, a size of 1 to kMaxPicturePixels pixels, and the id,
+// colour map and every pixel within the bytes present, runs never crossing the
+// end of a line. Otherwise a short text saying what is wrong.
+const char* tga_problem(const unsigned char* bytes, size_t size);
