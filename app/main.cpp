@@ -2,6 +2,9 @@
 // load everything, then hand over to the main menu.
 #include <allegro.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/command_line.h"
 #include "app/loading_screen.h"
 #include "app/resources.h"
@@ -18,6 +21,18 @@ constexpr int kScreenHeight = 480;
 // The game draws at 16 bits. There is no accelerated driver to ask for a
 // deeper 800x600 mode on this platform, so nothing is probed.
 constexpr int kColourDepth = 16;
+
+// The library starts only on an X display; without one every later call of
+// it would crash, and there is no window for a message box.
+void report_missing_display() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr)
+    std::fputs("bramwick: no X display: DISPLAY is not set\n", stderr);
+  else if (*display == '\0')
+    std::fputs("bramwick: no X display: DISPLAY is empty\n", stderr);
+  else
+    std::fprintf(stderr, "bramwick: cannot open the X display \"%s\"\n", display);
+}
 
 }  // namespace
 
@@ -39,7 +54,11 @@ int initialize_game(int width, int height) {
 }
 
 int main(int argc, char** argv) {
-  allegro_init();  // registers the library's shut-down with the exit handlers
+  // Registers the library's shut-down with the exit handlers.
+  if (allegro_init() != 0) {
+    report_missing_display();
+    return 1;
+  }
   set_window_title("Bramwick");
   install_timer();
   install_keyboard();

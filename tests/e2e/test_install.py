@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, move_highlight_to, set_speed, steer_to_bottle
+from test_startup import no_display_cases, without_display
 
 
 def build_folder():
@@ -346,6 +347,15 @@ class LauncherFindsItsWay(unittest.TestCase):
             self.assertIn(os.path.join(copy, "bin/../share/bramwick/bram.dat"), error)
             self.assertIn("is missing", run.message_box_text())
         self.assertFalse(os.path.exists(data_home))
+
+    def test_without_an_x_display_the_game_says_so_and_the_launcher_returns_1(self):
+        for what, display, message in no_display_cases():
+            with self.subTest(DISPLAY=what), player_run(os.path.join(self.scratch, "data home")) as run:
+                without_display(run, display)
+                run.start(program=os.path.join(root, "bin/bramwick"))
+                self.assertEqual(run.wait_exit(), 1)
+                self.assertEqual(run.process.stderr.read().decode(), message + "\n")
+                self.assertEqual(run.message_box_text(), "")
 
 
 if __name__ == "__main__":

@@ -13,7 +13,40 @@ def sections(log):
     return [line for line in log.split("\n")]
 
 
+def free_display():
+    """A display name that no X server answers to."""
+    number = 4321
+    while os.path.exists("/tmp/.X11-unix/X%d" % number):
+        number += 1
+    return ":%d" % number
+
+
+def no_display_cases():
+    """(what, DISPLAY value or None for unset, what standard error must say)."""
+    absent = free_display()
+    return [("unset", None, "bramwick: no X display: DISPLAY is not set"),
+            ("empty", "", "bramwick: no X display: DISPLAY is empty"),
+            ("naming no server", absent, 'bramwick: cannot open the X display "%s"' % absent)]
+
+
+def without_display(run, display):
+    if display is None:
+        run.env.pop("DISPLAY", None)
+    else:
+        run.env["DISPLAY"] = display
+
+
 class StartupFailure(unittest.TestCase):
+    def test_without_an_x_display_one_line_on_standard_error_and_exit_1(self):
+        for what, display, message in no_display_cases():
+            with self.subTest(DISPLAY=what), GameRun(args=["-debug"]) as run:
+                without_display(run, display)
+                run.start()
+                self.assertEqual(run.wait_exit(), 1)
+                self.assertEqual(run.process.stderr.read().decode(), message + "\n")
+                self.assertEqual(run.message_box_text(), "")
+                self.assertFalse(os.path.exists(os.path.join(run.data, "Debug.txt")))
+
     def test_missing_data_file_shows_the_message_box_and_exits_with_1(self):
         with GameRun(args=["-debug", "-nosound"], data_file=None) as run:
             run.start()
