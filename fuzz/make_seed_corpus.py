@@ -1,18 +1,26 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the high-score and text-layer fuzz targets from
-the game's own fixtures.
+"""Writes the seed corpora of the high-score, text-layer and data-file fuzz
+targets from the game's own fixtures.
 
 Usage: fuzz/make_seed_corpus.py [PASSWORD]   (default: the build's default password)
 
 fuzz/corpus/highscore_file/ gets table files as the game writes them (the
 records XOR-combined with the password) in the lengths that lead to each
 result; fuzz/corpus/ttf_font/ gets assets/Vera.ttf and the bitmap font of the
-tests, each behind the target's four-byte header and a short text.
+tests, each behind the target's four-byte header and a short text;
+fuzz/corpus/datafile/ gets object streams in the game's layout with tiny
+contents: a whole one, the pictures in each TGA form the library reads, and
+every hostile variant the start-up check must refuse. Files already there
+(regression inputs the fuzzer found) stay.
 """
 
+import copy
 import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
+from datafile_objects import HOSTILE_VARIANTS, object_stream, small_datafile_objects, tga  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")
@@ -60,6 +68,35 @@ def font_seeds():
     }
 
 
+def datafile_seeds():
+    def variant(change):
+        objects = copy.deepcopy(small_datafile_objects())
+        change(objects)
+        return object_stream(objects)
+
+    def picture(position, data):
+        def change(objects):
+            objects[position].data = data
+        return change
+
+    grey = bytes(range(6))
+    palette = bytes(3 * 4)
+    seeds = {
+        "small_whole": variant(lambda objects: None),
+        "picture_colour_mapped": variant(picture(0, tga(3, 2, bytes([0, 1, 2, 3, 2, 1]), image_type=1, bits=8,
+                                                        map_type=1, map_length=4, map_bits=24, palette=palette))),
+        "picture_grey_with_id": variant(picture(1, tga(3, 2, grey, image_type=3, bits=8, id_bytes=b"id"))),
+        "picture_16_bit": variant(picture(2, tga(2, 2, bytes(8), bits=16))),
+        "picture_32_bit_run_length": variant(picture(3, tga(4, 2, b"\x83" + bytes(4) + b"\x01" + bytes(8) + b"\x81"
+                                                             + bytes(4), image_type=10, bits=32))),
+        "wall_at_24_bits": variant(lambda objects: setattr(objects[4], "data", struct.pack(">HHH", 24, 2, 1)
+                                                           + bytes(6))),
+    }
+    for what, change, *_ in HOSTILE_VARIANTS:
+        seeds["refused_" + "_".join(what.split())] = variant(change)
+    return seeds
+
+
 def write_all(folder, seeds):
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():
@@ -71,6 +108,7 @@ def main():
     password = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_PASSWORD
     write_all(os.path.join(CORPUS, "highscore_file"), table_seeds(password))
     write_all(os.path.join(CORPUS, "ttf_font"), font_seeds())
+    write_all(os.path.join(CORPUS, "datafile"), datafile_seeds())
 
 
 if __name__ == "__main__":

@@ -88,3 +88,82 @@ def tga(width, height, pixels, image_type=2, bits=24, map_type=0, map_first=0, m
     header = struct.pack("<BBBHHBHHHHBB", len(id_bytes), map_type, image_type, map_first, map_length,
                          map_bits, 0, 0, width, height, bits, 0)
     return header + id_bytes + palette + pixels
+
+
+# -- what the game reads, and variants of it that lie ------------------------
+
+PICTURE_NAMES = (["BramRight00%d" % n for n in range(1, 6)] + ["BramLeft00%d" % n for n in range(1, 6)]
+                 + ["BramUp00%d" % n for n in range(1, 6)] + ["BramDown00%d" % n for n in range(1, 6)]
+                 + ["Butelka", "Drzefo", "Lavka", "Logo"])
+
+
+def small_datafile_objects():
+    """The game's layout with tiny contents: BramRight001-004 at 0-3, a 2x2 wall bitmap at 4, a
+    few bytes as the tune and the font at 5 and 6, then the other pictures (Lavka 25, Logo 26)."""
+    picture = tga(2, 2, bytes(range(12)))
+    objects = [DataObject(b"DATA", picture, name) for name in PICTURE_NAMES[:4]]
+    objects.append(DataObject(b"BMP ", bitmap(16, 2, 2, bytes(8)), "Wall"))
+    objects.append(DataObject(b"DATA", b"\xff\xfb\x90\x00" + bytes(28), "Theme"))
+    objects.append(DataObject(b"DATA", b"\0\1\0\0" + bytes(12), "Font"))
+    objects += [DataObject(b"DATA", picture, name) for name in PICTURE_NAMES[4:]]
+    return objects
+
+
+def set_data(position, data, type_id=None):
+    def change(objects):
+        objects[position].data = data
+        if type_id:
+            objects[position].type_id = type_id
+    return change
+
+
+def set_unpacked(position, unpacked):
+    def change(objects):
+        objects[position].unpacked = unpacked
+    return change
+
+
+def append(obj):
+    return lambda objects: objects.append(obj)
+
+
+WALL_PIXELS = bytes(20 * 20 * 2)
+# Objects whose chunks are whole but whose contents lie, for a file in the game's layout (as the
+# build's or small_datafile_objects()): each crashed the library's loader or its TGA reader, or
+# made it take gigabytes. (what, change, position, name, type, why the game refuses it)
+HOSTILE_VARIANTS = [
+    ("a wall bitmap of 65535 x 32769", set_data(4, bitmap(16, 65535, 32769, WALL_PIXELS)),
+     4, "Wall", "BMP ", "a bitmap larger than the game accepts"),
+    ("a wall bitmap of 32767 x 32767", set_data(4, bitmap(16, 32767, 32767, WALL_PIXELS)),
+     4, "Wall", "BMP ", "a bitmap larger than the game accepts"),
+    ("a wall bitmap at depth 99", set_data(4, bitmap(99, 20, 20, WALL_PIXELS)),
+     4, "Wall", "BMP ", "a bitmap of a depth the library lacks"),
+    ("an empty bitmap object", set_data(4, b""), 4, "Wall", "BMP ", "a bitmap without a header"),
+    ("a bitmap of 0 x 0", set_data(4, bitmap(16, 0, 0, b"")), 4, "Wall", "BMP ", "a bitmap without pixels"),
+    ("a wall whose pixels are cut short", set_data(4, bitmap(16, 20, 21, WALL_PIXELS)),
+     4, "Wall", "BMP ", "a bitmap whose size disagrees with its data"),
+    ("a nested data file whose list is shorter than its count",
+     append(DataObject(b"FILE", object_stream([DataObject(b"DATA", b"x", "Inner")], count=5), "Nest")),
+     27, "Nest", "FILE", "a nested data file"),
+    ("a font object", set_data(3, b"\0\0\0\1" + bytes(20), b"FONT"),
+     3, "BramRight004", "FONT", "of a type the game never reads"),
+    ("an unpacked size larger than the stored one", set_unpacked(6, 1 << 20),
+     6, "Font", "DATA", "its stored and unpacked sizes differ"),
+    ("a packed object", set_unpacked(7, -5000), 7, "BramRight005", "DATA", "packed on its own"),
+    ("the tune entry as a bitmap", set_data(5, bitmap(16, 20, 20, WALL_PIXELS), b"BMP "),
+     5, "Theme", "BMP ", "not plain data"),
+    ("the font entry as a bitmap", set_data(6, bitmap(16, 20, 20, WALL_PIXELS), b"BMP "),
+     6, "Font", "BMP ", "not plain data"),
+    ("a picture stored as a bitmap", set_data(0, bitmap(16, 20, 20, WALL_PIXELS), b"BMP "),
+     0, "BramRight001", "BMP ", "a picture that is not plain data"),
+    ("a TGA colour map of 65535 entries from 65535",
+     set_data(0, tga(20, 20, bytes(400), image_type=1, bits=8, map_type=1, map_first=65535, map_length=65535,
+                     map_bits=24, palette=bytes(3 * 256))),
+     0, "BramRight001", "DATA", "a TGA colour map beyond 256 entries"),
+    ("a TGA picture of 65535 x 65535", set_data(8, tga(65535, 65535, bytes(3 * 400))),
+     8, "BramLeft001", "DATA", "a TGA picture larger than the game accepts"),
+    ("a TGA picture whose pixels are cut short", set_data(25, tga(1, 1, b"\0\0")),
+     25, "Lavka", "DATA", "TGA pixels beyond the bytes present"),
+    ("a TGA run past the end of its line", set_data(26, tga(1, 2, b"\x81\0\0\0", image_type=10)),
+     26, "Logo", "DATA", "TGA runs beyond a line or the bytes present"),
+]

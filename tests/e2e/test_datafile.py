@@ -12,7 +12,7 @@ import unittest
 from game_harness import ASSETS, DATA_FILE, PASSWORD, TOOLS, GameRun, build_datafile
 
 sys.path.insert(0, TOOLS)
-from datafile_objects import DataObject, bitmap, datafile_bytes, object_stream, read_datafile, tga  # noqa: E402
+from datafile_objects import HOSTILE_VARIANTS, datafile_bytes, object_stream, read_datafile  # noqa: E402
 
 FAILED = "GAME:Failed to initialize Bramwick!!!"
 GRAPHICS_OK = "GRAPHICS:Graphics mode initialization OK!"
@@ -91,67 +91,6 @@ def refused(position, name, object_type, why):
     return 'DATAFILE:ERROR: Data\\Bram.dat object %d ("%s", type \'%s\') refused: %s' % (position, name, object_type, why)
 
 
-def set_data(position, data, type_id=None):
-    def change(objects):
-        objects[position].data = data
-        if type_id:
-            objects[position].type_id = type_id
-    return change
-
-
-def set_sizes(position, unpacked):
-    def change(objects):
-        objects[position].unpacked = unpacked
-    return change
-
-
-def append(obj):
-    return lambda objects: objects.append(obj)
-
-
-WALL_PIXELS = bytes(20 * 20 * 2)
-TINY_PICTURE = tga(1, 1, b"\0\0\0")
-# Objects whose chunks are whole but whose contents lie: each crashed the library's loader or its
-# TGA reader, or made it take gigabytes, behind a check that measured chunk lengths only.
-LYING_OBJECTS = [
-    ("a wall bitmap of 65535 x 32769", set_data(4, bitmap(16, 65535, 32769, WALL_PIXELS)),
-     refused(4, "Wall", "BMP ", "a bitmap larger than the game accepts")),
-    ("a wall bitmap of 32767 x 32767", set_data(4, bitmap(16, 32767, 32767, WALL_PIXELS)),
-     refused(4, "Wall", "BMP ", "a bitmap larger than the game accepts")),
-    ("a wall bitmap at depth 99", set_data(4, bitmap(99, 20, 20, WALL_PIXELS)),
-     refused(4, "Wall", "BMP ", "a bitmap of a depth the library lacks")),
-    ("an empty bitmap object", set_data(4, b""), refused(4, "Wall", "BMP ", "a bitmap without a header")),
-    ("a bitmap of 0 x 0", set_data(4, bitmap(16, 0, 0, b"")), refused(4, "Wall", "BMP ", "a bitmap without pixels")),
-    ("a wall whose pixels are cut short", set_data(4, bitmap(16, 20, 21, WALL_PIXELS)),
-     refused(4, "Wall", "BMP ", "a bitmap whose size disagrees with its data")),
-    ("a nested data file whose list is shorter than its count",
-     append(DataObject(b"FILE", object_stream([DataObject(b"DATA", b"x", "Inner")], count=5), "Nest")),
-     refused(27, "Nest", "FILE", "a nested data file")),
-    ("a font object", set_data(3, b"\0\0\0\1" + bytes(20), b"FONT"),
-     refused(3, "BramRight004", "FONT", "of a type the game never reads")),
-    ("an unpacked size larger than the stored one", set_sizes(6, 1 << 20),
-     refused(6, "Font", "DATA", "its stored and unpacked sizes differ")),
-    ("a packed object", set_sizes(7, -5000), refused(7, "BramRight005", "DATA", "packed on its own")),
-    ("the tune entry as a bitmap", set_data(5, bitmap(16, 20, 20, WALL_PIXELS), b"BMP "),
-     refused(5, "Theme", "BMP ", "not plain data")),
-    ("the font entry as a bitmap", set_data(6, bitmap(16, 20, 20, WALL_PIXELS), b"BMP "),
-     refused(6, "Font", "BMP ", "not plain data")),
-    ("a picture stored as a bitmap", set_data(0, bitmap(16, 20, 20, WALL_PIXELS), b"BMP "),
-     refused(0, "BramRight001", "BMP ", "a picture that is not plain data")),
-    ("a TGA colour map of 65535 entries from 65535",
-     set_data(0, tga(20, 20, bytes(400), image_type=1, bits=8, map_type=1, map_first=65535, map_length=65535,
-                     map_bits=24, palette=bytes(3 * 256))),
-     refused(0, "BramRight001", "DATA", "a TGA colour map beyond 256 entries")),
-    ("a TGA picture of 65535 x 65535", set_data(8, tga(65535, 65535, bytes(3 * 400))),
-     refused(8, "BramLeft001", "DATA", "a TGA picture larger than the game accepts")),
-    ("a TGA picture whose pixels are cut short", set_data(25, TINY_PICTURE[:-1]),
-     refused(25, "Lavka", "DATA", "TGA pixels beyond the bytes present")),
-    ("a TGA run past the end of its line",
-     set_data(26, tga(1, 2, b"\x81\0\0\0", image_type=10)),
-     refused(26, "Logo", "DATA", "TGA runs beyond a line or the bytes present")),
-]
-
-
 class LyingObjects(VariantTest):
     def lying_variant(self, change):
         magic, objects = read_datafile(DATA_FILE, PASSWORD)
@@ -164,12 +103,12 @@ class LyingObjects(VariantTest):
 
     def test_an_object_whose_contents_lie_is_refused_before_the_library_loads_it(self):
         self.assertEqual([o.name for o in read_datafile(DATA_FILE, PASSWORD)[1]][25:], ["Lavka", "Logo"])
-        for what, change, line in LYING_OBJECTS:
+        for what, change, position, name, object_type, why in HOSTILE_VARIANTS:
             with self.subTest(what), \
                     GameRun(args=["-debug", "-nosound"], data_file=self.lying_variant(change)) as run:
                 run.start()
                 self.expect_failed_start(run)
-                self.assertEqual(loading_lines(run.log()), [line, FAILED])
+                self.assertEqual(loading_lines(run.log()), [refused(position, name, object_type, why), FAILED])
 
     def test_a_fifo_as_the_data_file_fails_at_once(self):
         with GameRun(args=["-debug", "-nosound"], data_file=None) as run:
