@@ -16,7 +16,8 @@
 namespace {
 
 constexpr long kSkipBlock = 4096;
-constexpr long kLongestName = 256;  // longer names are no picture's
+// The library's lookup by name reads a name into a fixed buffer.
+constexpr long kLongestName = 255;
 constexpr long kBitmapHeaderBytes = 6;
 constexpr size_t kShownNameBytes = 40;
 constexpr size_t kLineBytes = 200;
@@ -61,6 +62,7 @@ bool read_long(PACKFILE* file, long* value) {
 // An object's properties, type and chunk sizes: all that comes before its data.
 struct ObjectHead {
   std::vector<std::string> names;
+  bool long_name = false;
   long type = 0;
   long stored = 0;
   long unpacked = 0;
@@ -76,8 +78,9 @@ bool read_head(PACKFILE* file, ObjectHead* head) {
       std::vector<unsigned char> name;
       if (!read_bytes(file, size, &name)) return false;
       head->names.emplace_back(name.begin(), name.end());
-    } else if (!skip_bytes(file, size)) {
-      return false;
+    } else {
+      if (property_type == DAT_NAME) head->long_name = true;
+      if (!skip_bytes(file, size)) return false;
     }
     if (!read_long(file, &head->type)) return false;
   }
@@ -92,6 +95,7 @@ bool names_a_picture(const ObjectHead& head) {
 
 // The structural rules that need no look at the data; nullptr when they hold.
 const char* head_problem(const ObjectHead& head, int position) {
+  if (head.long_name) return "a name longer than 255 bytes";
   if (head.unpacked < 0) return "packed on its own";
   if (head.stored != head.unpacked) return "its stored and unpacked sizes differ";
   if (head.type == DAT_FILE) return "a nested data file";
@@ -210,6 +214,13 @@ DatafileVerdict check_datafile(const char* path, std::string* problem) {
   ObjectWalk walk(file);
   for (long i = 0; verdict == DatafileVerdict::kUsable && i < count; ++i)
     verdict = walk.check(static_cast<int>(i), problem);
+  // The library's lookup by name ignores the count and reads on to the end
+  // of the file, so nothing may follow the last object.
+  char extra = 0;
+  if (verdict == DatafileVerdict::kUsable && pack_fread(&extra, 1, file) == 1) {
+    *problem = "refused: bytes after its last object";
+    verdict = DatafileVerdict::kRefused;
+  }
   pack_fclose(file);
   return verdict;
 }

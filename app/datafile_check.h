@@ -15,11 +15,13 @@ enum class DatafileVerdict {
 
 // Reads the data file at `path` with the packfile password in force, without
 // blocking (a FIFO, a device or a folder is unreadable at once). Besides the
-// object list being whole, it requires: every object plain data, the grabber's
+// object list being whole, it requires: nothing after the last object (the
+// library's lookup by name reads on to the end), names of at most 255 bytes,
+// every object plain data, the grabber's
 // information or a bitmap, and none packed on its own; entries 5 and 6 plain
 // data; every bitmap of a depth the library knows, 1 to kMaxPicturePixels
 // pixels, its data exactly as long as width, height and depth make it; every
 // object named as one of the game's pictures plain data holding a TGA picture
-// that tga_problem accepts. On kRefused, `problem` names the object (its
-// position and name) and what is wrong with it.
+// that tga_problem accepts. On kRefused, `problem` says what is wrong, naming
+// the object by its position and name.
 DatafileVerdict check_datafile(const char* path, std::string* problem);

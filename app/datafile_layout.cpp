@@ -1,6 +1,6 @@
 #include "app/datafile_layout.h"
 
-#include <strings.h>
+#include <allegro.h>
 
 #include <cstdio>
 
@@ -11,10 +11,10 @@ bool is_picture_name(const char* name) {
     for (int frame = 1; frame <= kSnakeFrames; ++frame) {
       char picture[32];
       std::snprintf(picture, sizeof picture, "%s%d", prefix, frame);
-      if (strcasecmp(name, picture) == 0) return true;
+      if (ustricmp(name, picture) == 0) return true;
     }
   }
   for (const char* picture : kOtherPictures)
-    if (strcasecmp(name, picture) == 0) return true;
+    if (ustricmp(name, picture) == 0) return true;
   return false;
 }

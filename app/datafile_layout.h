@@ -13,6 +13,6 @@ constexpr const char* kSnakePrefixes[] = {"BramRight00", "BramLeft00", "BramUp00
 constexpr const char* kOtherPictures[] = {"Butelka", "Drzefo", "Lavka", "Logo"};
 
 // True when the game reads an object of this name as a picture (a TGA file
-// stored as plain data). Names are compared without regard to case, as the
-// library does.
+// stored as plain data). Names are compared as the library's lookup by name
+// compares them: in its text format, without regard to case.
 bool is_picture_name(const char* name);

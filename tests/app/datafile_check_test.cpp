@@ -68,8 +68,10 @@ class DataFileCheck : public ::testing::Test {
 TEST_F(DataFileCheck, TheAssembledFileIsWhole) {
   ASSERT_GT(whole.size(), 100000u);
   EXPECT_TRUE(check(whole));
-  // Bytes after the last object are not the list's business.
-  EXPECT_TRUE(check(whole + "trailing bytes"));
+  // The library's lookup by name reads on past the counted objects, into
+  // whatever follows them.
+  EXPECT_FALSE(check(whole + "trailing bytes"));
+  EXPECT_EQ(problem, "refused: bytes after its last object");
 }
 
 TEST_F(DataFileCheck, AFileCutAnywhereIsTurnedAway) {
