@@ -102,6 +102,17 @@ class MenuTour(unittest.TestCase):
             run.key("Escape")
             self.assertEqual(run.wait_exit(), 0)
 
+    def test_characters_outside_the_keymap_change_nothing(self):
+        # xdotool maps such a character onto a spare key for a moment, so the
+        # library reads the keyboard mapping again (and, under the sanitizers,
+        # must not be reported for Xlib's leak there).
+        with GameRun(args=["-nosound"]) as run:
+            open_main_menu(run)
+            run.type_text("\u2713\u0175")
+            press_and_wait(run, "Down", lambda s: main_menu_shown(s, 1), "Highscores highlighted")
+            run.key("Escape")
+            self.assertEqual(run.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
