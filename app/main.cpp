@@ -8,11 +8,13 @@
 #include "app/command_line.h"
 #include "app/loading_screen.h"
 #include "app/resources.h"
+#include "app/window_identity.h"
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "ttf/ttf.h"
 #include "ui/main_menu.h"
+#include "ui/window_events.h"
 
 namespace {
 
@@ -48,18 +50,22 @@ int initialize_game(int width, int height) {
     return 1;
   }
   debug_log.write_line("GRAPHICS:Graphics mode initialization OK!", -1);
+  // Without it the game is not paused when the focus goes: not worth failing for.
+  install_focus_watch();
   draw_loading_screen(screen);
   game_board.back_buffer = create_bitmap(width, height);
   return load_resources();
 }
 
 int main(int argc, char** argv) {
+  name_window_for_desktop();  // before allegro_init, which makes the window
   // Registers the library's shut-down with the exit handlers.
   if (allegro_init() != 0) {
     report_missing_display();
     return 1;
   }
   set_window_title("Bramwick");
+  install_close_button();  // a platform without one simply has no close button
   install_timer();
   install_keyboard();
 

@@ -70,6 +70,10 @@ class GameBoard {
   void render();
   // Puts "Paused" and the blue snake icon over the screen and waits for P.
   void show_pause();
+  // The whole pause, as P and a lost focus start it: empties the key buffer,
+  // stops the ticks, shows the pause screen until P (or a close of the
+  // window) and lets the ticks run again. A focus lost meanwhile is forgotten.
+  void pause();
 
   BoardCell& cell(int x, int y) { return cells[x * kBoardRows + y]; }
   const BoardCell& cell(int x, int y) const { return cells[x * kBoardRows + y]; }

@@ -8,6 +8,7 @@
 #include "game/board.h"
 #include "ttf/ttf.h"
 #include "ui/key_wait.h"
+#include "ui/window_events.h"
 
 namespace {
 
@@ -135,4 +136,15 @@ void GameBoard::show_pause() {
     }
   }
   wait_for_key(KEY_P);
+}
+
+void GameBoard::pause() {
+  clear_keybuf();
+  // The timer counts no ticks while paused, so the snake does not jump
+  // ahead when the game goes on.
+  run_state = DISABLED;
+  show_pause();
+  // A focus lost while paused changes nothing: the pause was already there.
+  focus_lost_since_asked();
+  run_state = ENABLED;
 }

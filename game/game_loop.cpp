@@ -12,6 +12,7 @@
 #include "ttf/ttf.h"
 #include "ui/key_wait.h"
 #include "ui/menu.h"
+#include "ui/window_events.h"
 
 std::atomic<int> pending_ticks{0};
 ScoreHandOff score_hand_off = pass_to_highscores;
@@ -42,6 +43,7 @@ GameRun begin_game() {
   run.key_result = GAME_OK;
   run.step_result = GAME_OK;
   run.frame = 0;
+  focus_lost_since_asked();  // a focus lost in the menus is no reason to pause
   return run;
 }
 
@@ -70,14 +72,16 @@ void work_off_pending_ticks(GameRun& run) {
   while (pending_ticks > 0) {
     do_one_tick(run);
     // A dead snake must not be stepped again, and ESC ends the game too.
-    if (run.key_result == GAME_QUIT || run.step_result == GAME_QUIT) return;
+    if (run.key_result == GAME_QUIT || run.step_result == GAME_QUIT || window_closing()) return;
   }
 }
 
 bool play_one_pass(GameRun& run, RenderStep render) {
   work_off_pending_ticks(run);
   render();
-  return run.key_result == GAME_OK && run.step_result == GAME_OK;
+  // The player has gone to another window: pause over the board just drawn.
+  if (focus_lost_since_asked()) game_board.pause();
+  return run.key_result == GAME_OK && run.step_result == GAME_OK && !window_closing();
 }
 
 void play_game(GameRun& run, int timer_code, RenderStep render) {
@@ -114,12 +118,15 @@ int run_game() {
   GameRun run = begin_game();
   int timer_code = install_game_timer();
   play_game(run, timer_code, render_game_board);
-  show_game_over_box(game_board.score);
-  wait_for_space();
+  if (!window_closing()) {
+    show_game_over_box(game_board.score);
+    wait_for_space();
+  }
   clear_keybuf();
   remove_int(game_tick);
   // The high-score table takes the score from here: its place, the name
-  // entry and the table screen.
-  score_hand_off(game_board.score);
+  // entry and the table screen. A game whose window was closed before the
+  // name could be typed is abandoned.
+  if (!window_closing()) score_hand_off(game_board.score);
   return MENU_REDRAW;
 }

@@ -13,6 +13,7 @@ extern std::atomic<int> pending_ticks;
 void game_tick();
 
 // Plays one game on `game_board`, from reset to the closed game-over box.
+// A close of the window abandons the game at once (no box, no high score).
 // Always returns MENU_REDRAW.
 int run_game();
 
@@ -35,8 +36,8 @@ int steps_per_second(int speed);
 // The timer period for `speed` in ticks of the 1.193181 MHz timer clock.
 long game_timer_period(int speed);
 
-// Resets the board and forgets every pending tick; a new GameRun with both
-// results GAME_OK and frame 0.
+// Resets the board and forgets every pending tick and a focus lost before;
+// a new GameRun with both results GAME_OK and frame 0.
 GameRun begin_game();
 // Installs game_tick at the board's speed and logs the outcome.
 // TIMER_INSTALLED_OK or TIMER_NOT_INSTALLED.
@@ -48,11 +49,12 @@ void render_game_board();
 
 // One tick: handle_keys, then step, with their log lines.
 void do_one_tick(GameRun& run);
-// Works off pending ticks, one tick each, until none is left or the game
-// ended in a tick; ticks left over are not done.
+// Works off pending ticks, one tick each, until none is left, the game
+// ended in a tick or the window is to close; ticks left over are not done.
 void work_off_pending_ticks(GameRun& run);
-// One pass of the loop: the pending ticks, then one `render`. True while the
-// game goes on.
+// One pass of the loop: the pending ticks, then one `render`, then the pause
+// screen if the window lost the focus since the last pass. True while the
+// game goes on and the window stays open.
 bool play_one_pass(GameRun& run, RenderStep render);
 // Passes until the game ends. Without a timer no tick would ever come, so
 // the game ends at once.

@@ -48,12 +48,7 @@ int GameBoard::handle_keys() {
   int scan_code = readkey() >> 8;
   if (scan_code == KEY_ESC) return GAME_QUIT;  // later keys stay for the game-over box
   if (scan_code == KEY_P) {
-    clear_keybuf();
-    // The timer counts no ticks while paused, so the snake does not jump
-    // ahead when the game goes on.
-    run_state = DISABLED;
-    show_pause();
-    run_state = ENABLED;
+    pause();
     return GAME_OK;
   }
   int wanted = heading_of_key(scan_code);

@@ -41,8 +41,9 @@ class HighScoreTable {
   // `place` (0 to 9): it is inserted, named by the player, saved, and the table
   // is drawn again. The font is at 20 pixels afterwards.
   void show(int score, int place);
-  // Echoes typed keys on `canvas` at (x, y) until ENTER and returns the text,
-  // at most `max_chars` characters; null only when it cannot be allocated.
+  // Echoes typed keys on `canvas` at (x, y) until ENTER, or until the window
+  // is to close, and returns the text typed, at most `max_chars` characters;
+  // null only when it cannot be allocated.
   std::unique_ptr<char[]> enter_name(BITMAP* canvas, int x, int y, int colour, int max_chars);
 
   TrueTypeFont* text_font = nullptr;          // shared, not owned; set at start-up

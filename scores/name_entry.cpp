@@ -6,6 +6,7 @@
 
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
+#include "ui/window_events.h"
 
 namespace {
 
@@ -77,6 +78,11 @@ std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y,
   NameLine line{canvas, text_font, x, y, colour, text.get(), 0, max_chars};
   bool done = false;
   while (!done) {
+    if (window_closing()) {
+      // The window goes: the name typed so far is the name.
+      line.text[line.count] = '\0';
+      break;
+    }
     if (keypressed()) done = handle_key(line, readkey());
     ttf_textout_aa(canvas, text_font, kCursor, line.x, y, colour);
     copy_to_screen(canvas);

@@ -6,6 +6,7 @@
 #include "diag/codes.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
+#include "ui/window_events.h"
 
 BITMAP* credits_logo = nullptr;
 std::atomic<int> credits_ticks{0};
@@ -68,7 +69,7 @@ int scroll_credits(BITMAP* canvas) {
     }
     draw_sprite(screen, canvas, 0, kScreenHeight - offset);
     if (keypressed() && (readkey() >> 8) == KEY_ESC) break;
-  } while (offset < kCreditsScrollDistance);
+  } while (offset < kCreditsScrollDistance && !window_closing());
   return offset;
 }
 

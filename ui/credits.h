@@ -35,5 +35,6 @@ void compose_credits(BITMAP* canvas, TrueTypeFont* font, BITMAP* logo);
 
 // Draws `canvas` on `screen` with its top at 480 - offset on every pass,
 // the offset growing by one per credits tick, until ESC is read (other keys
-// are dropped) or the offset reaches 1550. Returns the offset reached.
+// are dropped), the offset reaches 1550 or the window is to close. Returns
+// the offset reached.
 int scroll_credits(BITMAP* canvas);

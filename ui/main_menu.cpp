@@ -8,6 +8,7 @@
 #include "game/game_loop.h"
 #include "scores/highscore_screen.h"
 #include "ui/credits.h"
+#include "ui/window_events.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ int edit_option(OptionChange change) {
   options_menu.draw(MENU_EDIT);
   for (;;) {
     while (!keypressed()) {
+      if (window_closing()) return MENU_OK;  // the menus leave on their own
     }
     const int result = edit_option_key(readkey() >> 8, change);
     if (result != kEditGoesOn) return result;
@@ -51,6 +53,8 @@ void setup_menus(MenuAction new_game, MenuAction highscores) {
 void run_main_menu() {
   setup_menus(kNewGameAction, kHighscoresAction);
   main_menu.run(kMainMenuX, kMainMenuY);
+  // The close button leaves the way "Exit Game" does.
+  if (window_closing()) exit_game();
 }
 
 int edit_option_key(int scancode, OptionChange change) {

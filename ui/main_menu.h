@@ -12,11 +12,13 @@ constexpr int kEditGoesOn = 0;
 // "New Game" and "Highscores" rows; a null one shows its row DISABLED.
 void setup_menus(MenuAction new_game, MenuAction highscores);
 // Sets the menus up and runs the main menu at (240, 194) until the player
-// leaves it; the end of the program's interactive life.
+// leaves it or the window is closed (which then ends as "Exit Game" does);
+// the end of the program's interactive life.
 void run_main_menu();
 
 // Option editors, run from the highlighted row of the open options menu:
-// UP and DOWN change the value, ESC or ENTER end the editing. MENU_OK.
+// UP and DOWN change the value, ESC or ENTER end the editing, and so does a
+// close of the window. MENU_OK.
 int edit_speed();
 int toggle_obstacles();
 // Logs "GAME: Quit!" and returns MENU_QUIT.

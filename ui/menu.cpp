@@ -10,6 +10,7 @@
 #include "diag/codes.h"
 #include "game/board.h"
 #include "ttf/ttf.h"
+#include "ui/window_events.h"
 
 namespace {
 
@@ -221,7 +222,10 @@ int Menu::handle_common_key(int scancode, bool in_submenu) {
     case KEY_LEFT:
       return in_submenu ? MENU_REDRAW : MENU_OK;
     case KEY_ENTER:
-      if (item && item->action) return item->action();
+      if (item && item->action) {
+        const int code = item->action();
+        return window_closing() ? MENU_QUIT : code;  // a closed window ends every menu
+      }
       [[fallthrough]];
     case KEY_RIGHT:
       open_submenu(in_submenu);
@@ -241,11 +245,13 @@ int Menu::handle_common_key(int scancode, bool in_submenu) {
 }
 
 int Menu::handle_key() {
+  if (window_closing()) return MENU_QUIT;
   if (!keypressed()) return MENU_OK;
   return handle_common_key(readkey() >> 8, false);
 }
 
 int Menu::handle_submenu_key() {
+  if (window_closing()) return MENU_QUIT;
   if (!keypressed()) return MENU_OK;
   return handle_common_key(readkey() >> 8, true);
 }

@@ -52,9 +52,11 @@ class Menu {
   // redraws. In a menu with no row to land on the highlight stays.
   void move_selection(int delta);
   // One keyboard poll of a top-level menu; MENU_QUIT on ESC, otherwise the
-  // chosen action's result or MENU_OK.
+  // chosen action's result or MENU_OK. MENU_QUIT, also in place of an
+  // action's result, once the window is to close.
   int handle_key();
-  // One keyboard poll of a submenu; MENU_REDRAW on ESC or LEFT (close).
+  // One keyboard poll of a submenu; MENU_REDRAW on ESC or LEFT (close),
+  // MENU_QUIT as handle_key once the window is to close.
   int handle_submenu_key();
   // Runs as a top-level menu at (x, y) (320/240 for values of 0 or less)
   // until MENU_QUIT. Returns at once when no canvas can be made.

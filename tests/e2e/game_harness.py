@@ -53,10 +53,10 @@ def wait_until(predicate, timeout, what):
 class XServer:
     """A private Xvfb, started on a free display number."""
 
-    def __init__(self):
+    def __init__(self, size=(WIDTH, HEIGHT)):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % size,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -134,8 +134,12 @@ def near(a, b, tolerance):
 class GameRun:
     """The game in a fresh working folder on a private X server."""
 
-    def __init__(self, args=(), data_file=DATA_FILE, capture_sound=False, keep_folder=None):
-        self.server = XServer()
+    def __init__(self, args=(), data_file=DATA_FILE, capture_sound=False, keep_folder=None,
+                 screen_size=(WIDTH, HEIGHT)):
+        """`screen_size` larger than 640x480 leaves room for other windows; the game's
+        picture is then centred on it, and screenshots are taken of that part."""
+        self.server = XServer(screen_size)
+        self.picture_at = ((screen_size[0] - WIDTH) // 2, (screen_size[1] - HEIGHT) // 2)
         self.folder = keep_folder or tempfile.mkdtemp(prefix="bramwick-e2e-")
         self.data = os.path.join(self.folder, "Data")
         os.makedirs(self.data, exist_ok=True)
@@ -236,7 +240,8 @@ class GameRun:
         subprocess.run(["xdotool", "type", "--delay", "80", text], env=self.env, check=True)
 
     def screenshot(self):
-        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
+        crop = ["-crop", "%dx%d+%d+%d" % ((WIDTH, HEIGHT) + self.picture_at), "+repage"]
+        raw = subprocess.run(["import", "-window", "root"] + crop + ["-depth", "8", "rgb:-"], env=self.env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
         if len(raw) != WIDTH * HEIGHT * 3:
             raise AssertionError("screenshot of %d bytes" % len(raw))
@@ -526,3 +531,20 @@ def leave_game_over(run, name_keys=("Return",)):
         run.key("space")
     run.wait_for_screen(main_menu_shown, what="the main menu after the game")
     return points, place
+
+
+def reach_name_entry(run):
+    """From the main menu: a slow game steered to its bottle, ESC, SPACE on the box, and the
+    high-score screen waiting for the name of the first place. Returns (points, place, bonuses)."""
+    set_speed(run, 2)
+    move_highlight_to(run, 0)
+    run.key("Return")
+    steer_to_bottle(run)
+    run.key("Escape")
+    run.wait_for_screen(game_over_box_shown, what="the game-over box")
+    bonuses = run.log().count("GAME:PLANSZA: Snake takes bonus!")
+    start = len(run.log())
+    run.key("space")
+    points, place = passed_to_highscores(run, after=start)
+    run.wait_for_screen(highscore_table_shown, what="the high-score screen")
+    return points, place, bonuses

@@ -5,8 +5,8 @@ import unittest
 
 from game_harness import (AMBER, HIGHSCORE_PITCH, HIGHSCORE_ROW_Y, RED, GameRun, decode_highscores,
                           game_over_box_shown, highscore_table_shown, leave_game_over, main_menu_shown,
-                          move_highlight_to, open_main_menu, passed_to_highscores, press_and_wait, set_speed,
-                          steer_to_bottle)
+                          move_highlight_to, open_main_menu, passed_to_highscores, press_and_wait,
+                          reach_name_entry)
 
 NAME_BOX = (80, HIGHSCORE_ROW_Y, 400, HIGHSCORE_ROW_Y + HIGHSCORE_PITCH)  # row 1's name column
 
@@ -60,17 +60,8 @@ class NameEntry(unittest.TestCase):
     def test_a_bottle_taken_puts_the_typed_name_in_the_table_and_the_file(self):
         with GameRun(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
-            set_speed(run, 2)
-            move_highlight_to(run, 0)
-            run.key("Return")
-            steer_to_bottle(run)
-            run.key("Escape")
-            run.wait_for_screen(game_over_box_shown, what="the game-over box")
-            bonuses = run.log().count("GAME:PLANSZA: Snake takes bonus!")
-            start = len(run.log())
-            run.key("space")
-            self.assertEqual(passed_to_highscores(run, after=start), (2 * bonuses, 0))
-            run.wait_for_screen(highscore_table_shown, what="the high-score screen")
+            points, place, bonuses = reach_name_entry(run)
+            self.assertEqual((points, place), (2 * bonuses, 0))
             run.type_text("Ada")
             shot = run.wait_for_screen(lambda s: s.count_shade(AMBER, NAME_BOX) > 150, what="the typed name")
             self.assertGreater(shot.count_shade(AMBER, (560, 50, 640, 93)), 20)  # the new score

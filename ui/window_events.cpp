@@ -1,0 +1,29 @@
+#include "ui/window_events.h"
+
+#include <allegro.h>
+
+WindowEvents window_events;
+
+namespace {
+
+// Library callbacks: called on the library's own thread, so they do nothing
+// but raise a flag.
+void on_close_button() { window_events.close_requested = true; }
+
+void on_switch_out() { window_events.focus_lost = true; }
+
+}  // namespace
+
+int install_close_button() { return set_close_button_callback(on_close_button); }
+
+int install_focus_watch() {
+  // The library's own answer to a switch away may be to stop the program
+  // (timers, sound and all); the game pauses itself instead and the theme
+  // plays on.
+  if (set_display_switch_mode(SWITCH_BACKGROUND) != 0) return -1;
+  return set_display_switch_callback(SWITCH_OUT, on_switch_out);
+}
+
+bool window_closing() { return window_events.close_requested; }
+
+bool focus_lost_since_asked() { return window_events.focus_lost.exchange(false); }
