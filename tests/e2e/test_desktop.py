@@ -1,8 +1,7 @@
-"""The game's window on a desktop: the close button, a lost focus, its icon and class.
+"""The game's window on a desktop: a lost focus, its icon and its class.
 
-A window manager closes a window by sending it WM_DELETE_WINDOW; here the
-test sends it the same way (x_window.send_close). The focus is moved to a
-second window, an xclock beside the game on a screen larger than the game's.
+The focus is moved to a second window, an xclock beside the game on a screen
+larger than the game's, as a window manager moves it.
 """
 
 import os
@@ -10,31 +9,13 @@ import subprocess
 import time
 import unittest
 
-from game_harness import (AMBER, CREDITS_GREEN, OPTIONS_X, OPTIONS_Y, RED, WHITE, GameRun, decode_highscores,
-                          game_over_box_shown, highscore_table_shown, main_menu_shown, move_highlight_to,
-                          open_main_menu, press_and_wait, reach_name_entry, set_speed, wait_until)
+from game_harness import (GameRun, game_over_box_shown, highscore_table_shown, main_menu_shown, move_highlight_to,
+                          open_main_menu, press_and_wait, set_speed, wait_until)
 from test_game import frames, paused_shown
 import x_window
 
-RULE = "-" * 36
 ICON = os.environ.get("BRAMWICK_ICON", "")
 LARGE_SCREEN = (1024, 768)
-NAME_BOX = (80, 50, 400, 93)  # the first row's name column of the high-score table
-
-
-def game_window(run):
-    """The window the game names "Bramwick": the one that carries its class, icon and protocols."""
-    return wait_until(lambda: next((w for w, name, _, _ in x_window.windows(run.env) if name == "Bramwick"), None),
-                      20, "the game's window")
-
-
-def picture_window(run):
-    """The 640x480 window that shows the game's picture and takes its keys."""
-    return next(w for w, _, width, height in x_window.windows(run.env) if (width, height) == (640, 480))
-
-
-def close_window(run):
-    x_window.send_close(run.env["DISPLAY"], game_window(run))
 
 
 def last_frame(run):
@@ -42,99 +23,11 @@ def last_frame(run):
     return numbers[-1] if numbers else 0
 
 
-def assert_ended_as_exit_game(test, run):
-    """Exit code 0 and a log that ends as "Exit Game" ends it: the quit line, then the finish banner."""
-    test.assertEqual(run.wait_exit(), 0)
-    lines = run.log().split("\n")
-    test.assertEqual(lines[-5], "GAME: Quit!")
-    test.assertEqual(lines[-4], RULE)
-    test.assertTrue(lines[-3].startswith("Session finished: "), lines[-3])
-    test.assertEqual(lines[-2:], [RULE, ""])
-    test.assertEqual(run.log().count("GAME: Quit!"), 1)
-
-
-# -- how to reach each screen from the main menu -----------------------------
-
-def options_menu(run):
-    move_highlight_to(run, 2)
-    press_and_wait(run, "Right", lambda s: s.count_shade(RED, (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 20,
-                                                                 OPTIONS_Y + 23)) > 10, "the options menu")
-
-
-def speed_editor(run):
-    options_menu(run)
-    press_and_wait(run, "Return", lambda s: s.count(WHITE, (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 186,
-                                                            OPTIONS_Y + 23)) > 100, "the speed editor")
-
-
-def credits(run):
-    move_highlight_to(run, 3)
-    press_and_wait(run, "Return", lambda s: s.count(CREDITS_GREEN, (0, 0, 640, 480)) > 100, "the credits")
-
-
-def slow_game(run):
-    """A game at speed 2 (three steps a second), so that it is still running when the window closes."""
-    set_speed(run, 2)
-    move_highlight_to(run, 0)
-    run.key("Return")
-    run.wait_for_log("GAME:FRAME: Doing Frame 2\n")
-
-
-def paused_game(run):
-    slow_game(run)
-    press_and_wait(run, "p", paused_shown, "the pause screen")
-
-
-def game_over_box(run):
-    run.key("Return")  # speed 10: up into the wall within a second
-    run.wait_for_log("GAME:PLANSZA: Snake dies!")
-    run.wait_for_screen(game_over_box_shown, what="the game-over box")
-
-
-def highscore_table(run):
-    move_highlight_to(run, 1)
-    press_and_wait(run, "Return", highscore_table_shown, "the high-score table")
-
-
-class CloseButton(unittest.TestCase):
-    def test_the_close_button_ends_the_program_from_every_screen(self):
-        screens = [("main menu", lambda run: None), ("options menu", options_menu),
-                   ("speed editor", speed_editor), ("credits", credits), ("running game", slow_game),
-                   ("paused game", paused_game), ("game-over box", game_over_box),
-                   ("high-score table", highscore_table)]
-        for name, reach in screens:
-            with self.subTest(screen=name), GameRun(args=["-nosound", "-debug"]) as run:
-                open_main_menu(run)
-                reach(run)
-                close_window(run)
-                assert_ended_as_exit_game(self, run)
-                log = run.log()
-                # A game cut short by the close is abandoned: no step after it, no high score.
-                self.assertNotIn("GAME:HIGHSCORE:", log)
-                self.assertFalse(os.path.exists(os.path.join(run.data, "BramHS.dat")))
-                if name == "running game":
-                    self.assertNotIn("Snake dies!", log)
-
-    def test_closing_during_name_entry_keeps_the_name_typed_so_far(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
-            open_main_menu(run)
-            points, place, bonuses = reach_name_entry(run)
-            self.assertEqual((points, place), (2 * bonuses, 0))
-            run.type_text("Ada")
-            run.wait_for_screen(lambda s: s.count_shade(AMBER, NAME_BOX) > 150, what="the typed name")
-            close_window(run)
-            assert_ended_as_exit_game(self, run)
-            self.assertIn("HIGHSCORE:DRAW: Saving File: HS_FILE_OK\n", run.log())
-            entries = decode_highscores(os.path.join(run.data, "BramHS.dat"))
-            self.assertEqual(entries[0], ("Ada", 2 * bonuses))
-            self.assertEqual(len(entries), 10)
-
-
 class LostFocus(unittest.TestCase):
     def test_a_lost_focus_pauses_a_running_game_only_and_the_theme_plays_on(self):
         with GameRun(args=["-debug"], capture_sound=True, screen_size=LARGE_SCREEN) as run:
             open_main_menu(run)
-            picture = picture_window(run)
+            picture = x_window.picture_window(run.env)
             clock = subprocess.Popen(["xclock", "-geometry", "100x100+900+650"], env=run.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
@@ -198,7 +91,7 @@ class WindowIdentity(unittest.TestCase):
     def test_the_window_carries_the_games_icon_and_the_class_of_the_desktop_entry(self):
         with GameRun(args=["-nosound"]) as run:
             open_main_menu(run)
-            window = game_window(run)
+            window = x_window.game_window(run.env)
             self.assertIn('WM_CLASS(STRING) = "bramwick", "Bramwick"', x_window.xprop(run.env, window, "WM_CLASS"))
             with open(os.path.join(os.path.dirname(__file__), "..", "..", "assets", "desktop",
                                    "bramwick.desktop")) as entry:

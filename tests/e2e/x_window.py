@@ -112,3 +112,13 @@ def windows(env):
         found.append((int(match.group(1), 16), match.group(2).strip('"'), int(match.group(3)),
                       int(match.group(4))))
     return found
+
+
+def game_window(env):
+    """The window the game names "Bramwick": the one that carries its class, icon and protocols."""
+    return next(w for w, name, _, _ in windows(env) if name == "Bramwick")
+
+
+def picture_window(env):
+    """The 640x480 window that shows the game's picture and takes its keys."""
+    return next(w for w, _, width, height in windows(env) if (width, height) == (640, 480))
