@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tests/game/game_fixtures.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
+#include "ui/window_events.h"
 
 namespace {
 
@@ -112,6 +114,62 @@ TEST_F(GameLoop, EscapeStillTakesTheStepOfItsTick) {
   EXPECT_EQ(game_board.head_y, 11);
   EXPECT_EQ(pending_ticks, 2);
   EXPECT_EQ(renders.size(), 1u);
+}
+
+// Answers an open pause (the run state DISABLED) with P, losing the focus
+// once more just before; a pause that never opens still gets its P after
+// half a second, so a test fails rather than hangs.
+std::atomic<bool> pause_seen{false};
+std::atomic<bool> pause_answered{false};
+std::atomic<int> ticks_waited{0};
+
+void answer_open_pause() {
+  if (pause_answered) return;
+  const bool open = game_board.run_state == DISABLED;
+  if (!open && ++ticks_waited < 100) return;
+  pause_seen = open;
+  window_events.focus_lost = true;
+  pause_answered = true;
+  simulate_keypress(KEY_P << 8);
+}
+
+void answer_the_pause() {
+  pause_seen = false;
+  pause_answered = false;
+  ticks_waited = 0;
+  ASSERT_EQ(install_int(answer_open_pause, 5), 0);
+}
+
+TEST_F(GameLoop, ALostFocusPausesAfterThePassIsDrawnAsPDoes) {
+  window_events.focus_lost = true;
+  pending_ticks = 1;
+  answer_the_pause();
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  remove_int(answer_open_pause);
+  EXPECT_TRUE(pause_seen);
+  EXPECT_EQ(renders.size(), 1u);
+  EXPECT_EQ(run.frame, 1);
+  EXPECT_EQ(game_board.run_state, ENABLED);
+  // The focus lost again while paused is forgotten: the next pass goes on.
+  EXPECT_FALSE(window_events.focus_lost);
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  EXPECT_EQ(renders.size(), 2u);
+}
+
+TEST_F(GameLoop, AFocusLostBeforeTheGameIsForgotten) {
+  window_events.focus_lost = true;
+  run = begin_game();
+  EXPECT_FALSE(window_events.focus_lost);
+}
+
+TEST_F(GameLoop, AClosedWindowEndsThePassesAndTheTicks) {
+  window_events.close_requested = true;
+  pending_ticks = 3;
+  EXPECT_FALSE(play_one_pass(run, record_render));
+  EXPECT_EQ(run.frame, 1) << "no tick after the one under way";
+  EXPECT_EQ(run.key_result, GAME_OK);
+  EXPECT_EQ(run.step_result, GAME_OK);
+  window_events.close_requested = false;
 }
 
 // Each pass lets one more tick arrive, as a steady timer would.

@@ -10,6 +10,7 @@
 #include "game/board.h"
 #include "tests/ui/ui_test_support.h"
 #include "ttf/ttf.h"
+#include "ui/window_events.h"
 
 namespace {
 
@@ -291,6 +292,26 @@ TEST_F(MenuTest, EnterReturnsTheActionsResultUnchanged) {
     EXPECT_TRUE(keypressed());  // ENTER leaves the buffer alone
   }
   EXPECT_EQ(seen.calls, 4);
+}
+
+// The close button pressed while the action ran: every menu answers MENU_QUIT.
+int close_the_window() {
+  window_events.close_requested = true;
+  return MENU_REDRAW;
+}
+
+TEST_F(MenuTest, AClosedWindowEndsEveryMenuWithoutReadingAKey) {
+  build(menu, 2);
+  menu.set_item(0, "Close", close_the_window, DISABLED, nullptr);
+  queue_keys({KEY_ENTER, KEY_DOWN});
+  EXPECT_EQ(menu.handle_key(), MENU_QUIT);  // in place of the action's MENU_REDRAW
+  EXPECT_EQ(menu.handle_key(), MENU_QUIT);
+  EXPECT_EQ(menu.handle_submenu_key(), MENU_QUIT);
+  EXPECT_TRUE(keypressed()) << "DOWN is left unread";
+  EXPECT_EQ(menu.selected, 0);
+  menu.run(240, 194);  // returns instead of polling for ever
+  EXPECT_EQ(menu.canvas, nullptr);
+  window_events.close_requested = false;
 }
 
 TEST_F(MenuTest, EnterOrRightOpensTheSubmenuBesideTheRow) {
