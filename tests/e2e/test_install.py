@@ -10,8 +10,9 @@ import struct
 import subprocess
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
-from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, move_highlight_to, set_speed, steer_to_bottle
+from game_harness import ASSETS, DATA_FILE, GAME, PASSWORD, GameRun, move_highlight_to, set_speed, steer_to_bottle
 from test_startup import no_display_cases, without_display
 
 
@@ -25,6 +26,17 @@ def build_folder():
 
 
 BUILD = build_folder()
+
+
+def cache_value(name):
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        for line in cache:
+            if line.startswith(name + ":"):
+                return line.rstrip("\n").split("=", 1)[1]
+    raise AssertionError("%s is not in the CMake cache" % name)
+
+
+PROJECT_VERSION = cache_value("CMAKE_PROJECT_VERSION") if BUILD else None
 PREFIX = "/opt/bramwick"
 ICON_SIZES = (16, 32, 48, 64, 128)
 EXPECTED_FILES = {
@@ -32,7 +44,10 @@ EXPECTED_FILES = {
     "lib/bramwick/bramwick",
     "share/bramwick/bram.dat",
     "share/applications/bramwick.desktop",
-    "share/man/man6/bramwick.6",
+    "share/man/man6/bramwick.6.gz",
+    "share/metainfo/org.example.bramwick.metainfo.xml",
+    "share/doc/bramwick/copyright",
+    "share/doc/bramwick/changelog.gz",
 } | {"share/icons/hicolor/%dx%d/apps/bramwick.png" % (size, size) for size in ICON_SIZES}
 
 SPEED = 3  # slow enough to answer every map with one key; a bottle is worth this many points
@@ -139,6 +154,22 @@ class InstalledTree(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(root, "bin", entry["Exec"].split()[0])))
         self.assertTrue(os.path.isfile(os.path.join(root, "share/icons/hicolor/48x48/apps", entry["Icon"] + ".png")))
 
+    def test_appstream_metadata_is_valid_and_names_the_entry_the_command_the_licences_and_the_version(self):
+        path = os.path.join(root, "share/metainfo/org.example.bramwick.metainfo.xml")
+        check = subprocess.run(["appstreamcli", "validate", "--no-net", "--strict", path], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout)
+        component = ElementTree.parse(path).getroot()
+        self.assertEqual(component.get("type"), "desktop-application")
+        self.assertEqual(component.findtext("id") + ".metainfo.xml", os.path.basename(path))
+        self.assertTrue(os.path.isfile(os.path.join(root, "share/applications", component.findtext("launchable"))))
+        self.assertTrue(os.path.isfile(os.path.join(root, "bin", component.findtext("provides/binary"))))
+        self.assertEqual(component.findtext("project_license"), "MIT AND Bitstream-Vera")
+        self.assertEqual(component.find("content_rating").get("type"), "oars-1.1")
+        self.assertEqual(component.find("releases/release").get("version"), PROJECT_VERSION)
+        screenshot = component.findtext("screenshots/screenshot/image")
+        self.assertTrue(os.path.isfile(os.path.join(ASSETS, os.path.basename(screenshot))), screenshot)
+
     def test_icons_are_pngs_of_their_size_showing_the_green_snake_on_a_clear_ground(self):
         for size in ICON_SIZES:
             with self.subTest(size=size):
@@ -157,7 +188,7 @@ class InstalledTree(unittest.TestCase):
                 self.assertGreater(len(green), len(opaque) // 2)
 
     def test_manual_page_renders_without_warnings_and_describes_options_controls_and_files(self):
-        page = subprocess.run(["man", "--warnings", "-l", os.path.join(root, "share/man/man6/bramwick.6")],
+        page = subprocess.run(["man", "--warnings", "-l", os.path.join(root, "share/man/man6/bramwick.6.gz")],
                               env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", MANPAGER="cat", PAGER="cat"),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.assertEqual((page.returncode, page.stderr), (0, ""))
