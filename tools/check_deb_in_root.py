@@ -114,14 +114,14 @@ def main():
         shutil.copyfile(deb, os.path.join(root, "tmp", os.path.basename(deb)))
         quiet = {"stdout": subprocess.DEVNULL}
         in_root(root, "apt-get", "update", **quiet)
+        if not os.path.isdir(os.path.join(root, "home", PLAYER)):
+            in_root(root, "useradd", "--create-home", "--shell", "/bin/bash", PLAYER)
         untouched = snapshot(root)
         print("installing", os.path.basename(deb))
         in_root(root, "env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "install", "-y",
                 "/tmp/" + os.path.basename(deb))
         installed = snapshot(root)
         owned = in_root(root, "dpkg", "-L", "bramwick", stdout=subprocess.PIPE, text=True).stdout.split()
-        if not os.path.isdir(os.path.join(root, "home", PLAYER)):
-            in_root(root, "useradd", "--create-home", "--shell", "/bin/bash", PLAYER)
         print("playing")
         play_a_game(root, "bramwick")
         play_a_game(root, desktop_exec(root))
