@@ -57,12 +57,19 @@ def owning_packages_of_needed_libraries(program):
         parts = line.split()
         if len(parts) >= 3 and parts[1] == "=>":
             paths[parts[0]] = parts[2]
-    packages = set()
-    for soname in needed:
-        owner = subprocess.run(["dpkg", "-S", os.path.realpath(paths[soname])], stdout=subprocess.PIPE,
-                               check=True, text=True).stdout
-        packages.add(owner.split(":")[0])
-    return packages
+    return {owning_package(paths[soname]) for soname in needed}
+
+
+def owning_package(library):
+    """The package that installed `library`, under the name dpkg knows it by (/lib or /usr/lib)."""
+    real = os.path.realpath(library)
+    candidates = [library, real] + [path[len("/usr"):] for path in (library, real) if path.startswith("/usr/lib/")]
+    for candidate in candidates:
+        owner = subprocess.run(["dpkg", "-S", candidate], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+        if owner.returncode == 0:
+            return owner.stdout.split(":")[0]
+    raise AssertionError("no package owns %s" % library)
 
 
 scratch = None
@@ -107,7 +114,7 @@ class PackageContents(unittest.TestCase):
         self.assertGreater(len(long_description.split()), 40)
         depends = {alternative.split()[0] for alternative in fields["Depends"].split(", ")}
         linked = owning_packages_of_needed_libraries(os.path.join(BUILD, "bramwick"))
-        self.assertTrue({"liballeg4.4", "libfreetype6", "libmpg123-0", "libc6"} <= linked, linked)
+        self.assertTrue({"liballegro4.4", "libfreetype6", "libmpg123-0", "libc6"} <= linked, linked)
         self.assertEqual(depends, linked)
 
     def test_lintian_finds_no_errors(self):
