@@ -14,12 +14,27 @@ constexpr int kRowSize = 30;  // font pixel size of the rows
 constexpr int kFirstRowY = 50;
 constexpr int kRowPitch = 43;
 constexpr int kRowNumberX = 32;
-constexpr int kRowScoreX = 598;  // scores are left-aligned here
-constexpr int kRowMargin = 5;    // a cleared row reaches this far around its text
+constexpr int kRowScoreX = 598;       // scores are left-aligned here while they fit
+constexpr int kScoreRightEdge = 638;  // a wider score ends here instead
+constexpr int kRowMargin = 5;         // a cleared row reaches this far around its text
+constexpr int kLastRow = 9;
 constexpr int kPromptY = 430;
+constexpr int kNoticeSize = 20;  // "Not saved": top right, clear of the title
+constexpr int kNoticeY = 12;
 
 // Top of row k (0 to 9).
 constexpr int row_y(int k) { return kFirstRowY + kRowPitch * k; }
+// Left end of `score` in a row: kRowScoreX, or further left so that a wide
+// score ends at kScoreRightEdge. `font` must be at the row size.
+int score_x(const TrueTypeFont* font, int score);
+// The box a row's name and score own while a new name is typed at `place`:
+// from just before the name to the right edge, from the top of the row to the
+// next row. The last row also takes the prompt, which it would cut in half.
+// Corners [x0, x1] x [y0, y1], inclusive.
+struct Box {
+  int x0, y0, x1, y1;
+};
+Box entry_row_box(const TrueTypeFont* font, int place);
 // Distance from the row number to the name: the width of "10.h" in `font`,
 // which must be at the row size.
 int name_indent(const TrueTypeFont* font);

@@ -27,7 +27,8 @@ void draw_row(BITMAP* canvas, const TrueTypeFont* font, int indent, int k, const
   int colour = layout::highscore_red();
   ttf_textprintf_aa(canvas, font, layout::kRowNumberX, layout::row_y(k), colour, "%d.", k + 1);
   ttf_textprintf_aa(canvas, font, layout::kRowNumberX + indent, layout::row_y(k), colour, "%s", name);
-  ttf_textprintf_aa(canvas, font, layout::kRowScoreX, layout::row_y(k), colour, "%d", entry.score);
+  ttf_textprintf_aa(canvas, font, layout::score_x(font, entry.score), layout::row_y(k), colour, "%d",
+                    entry.score);
 }
 
 // Leaves the font at the row size, which the name entry goes on using.
@@ -42,6 +43,15 @@ void draw_table(BITMAP* canvas, TrueTypeFont* font, const HighScoreEntry* entrie
   // The prompt overlaps the tenth row and is drawn over it.
   ttf_textout_centre_aa(canvas, font, "Press Space", layout::kScreenCentreX, layout::kPromptY,
                         layout::highscore_amber());
+}
+
+// A save that failed is said in the free corner beside the title, so that
+// the table shown from memory is not taken for the saved one.
+void draw_not_saved(BITMAP* canvas, TrueTypeFont* font) {
+  ttf_set_font_size(font, 0, layout::kNoticeSize);
+  ttf_textout_right_aa(canvas, font, "Not saved", layout::kScoreRightEdge, layout::kNoticeY,
+                       layout::highscore_red());
+  ttf_set_font_size(font, 0, layout::kRowSize);
 }
 
 void copy_to_screen(BITMAP* canvas) { blit(canvas, screen, 0, 0, 0, 0, canvas->w, canvas->h); }
@@ -66,13 +76,15 @@ void HighScoreTable::present(int score, int place, bool reload) {
     return;
   }
   draw_table(canvas, text_font, entries);
+  if (!reload) draw_not_saved(canvas, text_font);
   copy_to_screen(canvas);
   if (score != 0 && place >= 0 && place < kHighScoreEntries) {
     insert_new_entry(canvas, score, place);
     int saved = save_file();
     debug_log.write_line("HIGHSCORE:DRAW: Saving File:", saved);
     // After a failed save the file may still hold the older table; only the
-    // table in memory has the new entry, so that is the one shown.
+    // table in memory has the new entry, so that is the one shown, marked as
+    // not saved.
     present(0, 0, saved == HS_FILE_OK);
   }
   ttf_set_font_size(text_font, 0, kMenuSize);
@@ -86,9 +98,10 @@ void HighScoreTable::insert_new_entry(BITMAP* canvas, int score, int place) {
   int y = layout::row_y(place);
   // Blank the old name and score of the row; the rows below keep their old
   // picture while the name is typed.
-  rectfill(canvas, name_x - layout::kRowMargin, y - layout::kRowMargin, layout::kScreenWidth,
-           y + layout::kRowMargin + ttf_get_font_height(text_font), 0);
-  ttf_textprintf_aa(canvas, text_font, layout::kRowScoreX, y, layout::highscore_amber(), "%d", score);
+  layout::Box row = layout::entry_row_box(text_font, place);
+  rectfill(canvas, row.x0, row.y0, row.x1, row.y1, 0);
+  ttf_textprintf_aa(canvas, text_font, layout::score_x(text_font, score), y, layout::highscore_amber(), "%d",
+                    score);
   std::unique_ptr<char[]> name = enter_name(canvas, name_x, y, layout::highscore_amber(), kNameMaxChars);
   store_name(entries[place], name.get());
   entries[place].score = score;

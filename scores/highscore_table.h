@@ -25,13 +25,21 @@ class HighScoreTable {
   ~HighScoreTable();
 
   // Fills the entries from Data/BramHS.dat. HS_FILE_OK; HS_FILE_NOT_FOUND when
-  // the file cannot be opened (table unchanged); HS_FILE_BAD_FORMAT when a
-  // record gave no byte (the records before it are replaced, the rest kept).
+  // the file is missing, is no regular file (a FIFO, device or folder is
+  // never opened, so this never blocks) or cannot be opened (table
+  // unchanged); HS_FILE_BAD_FORMAT when a record gave no byte (the records
+  // before it are replaced, the rest kept).
   int load_file();
-  // Writes the ten entries to Data/BramHS.dat. The old file is replaced only
-  // once the new one is complete on disk. HS_FILE_OK; HS_FILE_NOT_FOUND when
-  // the new file cannot be created; HS_FILE_BAD_FORMAT when writing, flushing
-  // or replacing failed (the old file then stays as it was).
+  // Writes the ten entries to Data/BramHS.dat, or to the target when that is
+  // a symbolic link (the link stays). The new table goes to a temporary file
+  // of this save's own beside it (created exclusively, never through a link),
+  // is synced and renamed over the old one, so the old table is replaced only
+  // once the new one is complete on disk; the save never removes a file it did
+  // not create. HS_FILE_OK; HS_FILE_NOT_FOUND when an old table exists that
+  // is no regular file or that this player cannot both read and write (it is
+  // then left alone), or when the new file cannot be created;
+  // HS_FILE_BAD_FORMAT when writing, flushing or replacing failed (the old
+  // file then stays as it was).
   int save_file();
   // Reloads the file (a failed load keeps the table in memory) and returns the
   // index 0 to 9 that `score` would take, ties ranking above; kNoPlace if none.
@@ -51,7 +59,8 @@ class HighScoreTable {
 
  private:
   void blank();
-  // `show` with the choice of drawing from the file or from memory.
+  // `show` with the choice of drawing from the file or, after a failed save,
+  // from memory with a "Not saved" notice.
   void present(int score, int place, bool reload);
   void insert_new_entry(BITMAP* canvas, int score, int place);
 };

@@ -2,6 +2,8 @@
 
 #include <allegro.h>
 
+#include <algorithm>
+
 #include "build_settings.h"
 #include "diag/codes.h"
 #include "ttf/ttf.h"
@@ -60,6 +62,16 @@ void compose_credits(BITMAP* canvas, TrueTypeFont* font, BITMAP* logo) {
   if (logo) draw_sprite(canvas, logo, kCentreX - logo->w / 2, kLogoY);
 }
 
+void draw_credits_pass(BITMAP* target, BITMAP* canvas, int offset) {
+  int top = kScreenHeight - offset;
+  draw_sprite(target, canvas, 0, top);
+  // Once its lower edge is on the screen the canvas no longer covers what the
+  // passes before drew there; a pass that moves it further than its black
+  // bottom rows would leave a strip of the last line behind.
+  int below = top + canvas->h;
+  if (below < target->h) rectfill(target, 0, std::max(below, 0), target->w - 1, target->h - 1, 0);
+}
+
 int scroll_credits(BITMAP* canvas) {
   int offset = 0;
   do {
@@ -67,7 +79,7 @@ int scroll_credits(BITMAP* canvas) {
       --credits_ticks;
       ++offset;
     }
-    draw_sprite(screen, canvas, 0, kScreenHeight - offset);
+    draw_credits_pass(screen, canvas, offset);
     if (keypressed() && (readkey() >> 8) == KEY_ESC) break;
   } while (offset < kCreditsScrollDistance && !window_closing());
   return offset;

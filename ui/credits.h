@@ -33,6 +33,10 @@ int show_credits();
 // size 30; without a font only the logo is drawn.
 void compose_credits(BITMAP* canvas, TrueTypeFont* font, BITMAP* logo);
 
+// One pass of the scroll: `canvas` on `target` with its top at 480 - offset,
+// and black wherever the canvas does not reach below it.
+void draw_credits_pass(BITMAP* target, BITMAP* canvas, int offset);
+
 // Draws `canvas` on `screen` with its top at 480 - offset on every pass,
 // the offset growing by one per credits tick, until ESC is read (other keys
 // are dropped), the offset reaches 1550 or the window is to close. Returns

@@ -1,21 +1,30 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diag/codes.h"
 #include "scores/highscore_table.h"
+#include "tests/scores/save_loop_tables.h"
 #include "tests/scores/score_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 const char kTablePath[] = "Data/BramHS.dat";
-const char kTempPath[] = "Data/BramHS.dat.tmp";
 
 class HighScoreFileTest : public ::testing::Test {
  protected:
@@ -124,7 +133,6 @@ TEST_F(HighScoreFileTest, SaveThenLoadGivesTheSameTable) {
   int fds = open_fd_count();
   EXPECT_EQ(table.save_file(), HS_FILE_OK);
   expect_clean_afterwards(fds);
-  EXPECT_FALSE(dir.exists(kTempPath));
 
   HighScoreTable loaded;
   EXPECT_EQ(loaded.load_file(), HS_FILE_OK);
@@ -162,6 +170,40 @@ TEST_F(HighScoreFileTest, NameFieldWithoutNulIsCutAtFifteen) {
   EXPECT_EQ(dir.read(kTablePath), xor_with_password(bytes + falling_records(9)));
 }
 
+// Runs the save helper: `rounds` saves in `folder`, as the user nobody when
+// `as_nobody`. Its exit status: 0 when every save succeeded, else the failed
+// save's result code; -1 when it could not be run.
+int run_saves(const std::string& folder, int rounds, bool as_nobody) {
+  std::string count = std::to_string(rounds);
+  std::vector<const char*> argv;
+  if (as_nobody) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  argv.insert(argv.end(), {BRAMWICK_SAVE_LOOP_HELPER, folder.c_str(), count.c_str(), nullptr});
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int spawned =
+      posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Names in Data other than the ones given: what a save left behind.
+std::vector<std::string> data_names() {
+  std::vector<std::string> names;
+  DIR* folder = opendir("Data");
+  if (!folder) return names;
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A failed save returns its code, removes what it wrote and never touches the
 // table already on disk.
 class FailedSaveTest : public HighScoreFileTest {
@@ -180,34 +222,107 @@ class FailedSaveTest : public HighScoreFileTest {
   std::string old_file;
 };
 
-TEST_F(FailedSaveTest, TempFileCannotBeCreated) {
-  ASSERT_EQ(mkdir(kTempPath, 0755), 0);
-  int fds = open_fd_count();
-  EXPECT_EQ(table.save_file(), HS_FILE_NOT_FOUND);
-  expect_clean_afterwards(fds);
-  expect_old_file_kept();
-  struct stat info;
-  EXPECT_EQ(stat(kTempPath, &info), 0) << "a folder in the way is not the game's to remove";
+// Whatever lies at a temporary name (after a power cut, or planted) is left
+// alone and never blocks a save: each save makes a name of its own.
+TEST_F(FailedSaveTest, LeftoversAtTemporaryNamesNeverBlockASave) {
+  write_plain_file("outside", "not the game's");
+  ASSERT_EQ(mkdir("Data/BramHS.dat.tmp", 0755), 0);
+  write_plain_file("Data/BramHS.dat.tmp/keep", "x");
+  ASSERT_EQ(symlink("../outside", "Data/BramHS.dat.1.tmp"), 0);
+  ASSERT_EQ(mkfifo("Data/BramHS.dat.2.tmp", 0644), 0);
+  write_plain_file("Data/BramHS.dat.3.tmp", "leftover");
+  std::vector<std::string> before = data_names();
+  for (int round = 0; round < 3; ++round) {
+    int fds = open_fd_count();
+    ASSERT_EQ(table.save_file(), HS_FILE_OK) << round;
+    expect_clean_afterwards(fds);
+  }
+  HighScoreTable loaded;
+  EXPECT_EQ(loaded.load_file(), HS_FILE_OK);
+  EXPECT_EQ(loaded.entries[0].score, 7);
+  EXPECT_EQ(data_names(), before) << "nothing left behind, nothing taken away";
+  EXPECT_EQ(dir.read("outside"), "not the game's") << "a link at a temporary name is never followed";
+  EXPECT_EQ(dir.read("Data/BramHS.dat.3.tmp"), "leftover");
+  EXPECT_EQ(dir.read("Data/BramHS.dat.tmp/keep"), "x");
 }
 
-TEST_F(FailedSaveTest, DiskFullWhileWriting) {
-  ASSERT_EQ(symlink("/dev/full", kTempPath), 0);
+TEST_F(FailedSaveTest, WriteFailsPartWay) {
+  // A file size limit stops the writes after 100 bytes, for root as well: the
+  // same failure as a disk that fills up during the save.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 100;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   int fds = open_fd_count();
-  EXPECT_EQ(table.save_file(), HS_FILE_BAD_FORMAT);
+  int code = table.save_file();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(code, HS_FILE_BAD_FORMAT);
   expect_clean_afterwards(fds);
   expect_old_file_kept();
-  struct stat info;
-  EXPECT_NE(lstat(kTempPath, &info), 0) << "the temporary file is removed";
+  EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"}) << "the temporary file is removed";
 }
 
-TEST_F(FailedSaveTest, TableFileCannotBeReplaced) {
-  ASSERT_EQ(unlink(kTablePath), 0);
-  ASSERT_EQ(mkdir(kTablePath, 0755), 0);
-  write_plain_file(std::string(kTablePath) + "/keep", "x");  // a non-empty folder cannot be renamed over
-  EXPECT_EQ(table.save_file(), HS_FILE_BAD_FORMAT);
-  EXPECT_TRUE(packfile_password_cleared());
-  EXPECT_FALSE(dir.exists(kTempPath));
-  EXPECT_EQ(dir.read(std::string(kTablePath) + "/keep"), "x");
+// Loading and saving open only regular files, and return at once: a FIFO
+// would block an open for ever, a device is no table, a folder is refused.
+TEST_F(FailedSaveTest, OnlyRegularFilesAreOpened) {
+  struct Case {
+    const char* what;
+    int (*make)();
+  } cases[] = {
+      {"FIFO", [] { return mkfifo(kTablePath, 0644); }},
+      {"link to a device", [] { return symlink("/dev/zero", kTablePath); }},
+      {"folder",
+       [] { return mkdir(kTablePath, 0755) == 0 ? (write_plain_file("Data/BramHS.dat/keep", "x"), 0) : -1; }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(unlink(kTablePath), 0) << c.what;
+    ASSERT_EQ(c.make(), 0) << c.what;
+    struct stat made;
+    ASSERT_EQ(lstat(kTablePath, &made), 0);
+    HighScoreTable loaded;
+    fill_falling(loaded, 50, 1);
+    int fds = open_fd_count();
+    EXPECT_EQ(loaded.load_file(), HS_FILE_NOT_FOUND) << c.what;
+    EXPECT_EQ(loaded.entries[0].score, 50) << c.what;
+    EXPECT_EQ(loaded.save_file(), HS_FILE_NOT_FOUND) << c.what;
+    expect_clean_afterwards(fds);
+    struct stat after;
+    ASSERT_EQ(lstat(kTablePath, &after), 0) << c.what;
+    EXPECT_EQ(after.st_ino, made.st_ino) << c.what << " was replaced";
+    EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"}) << c.what;
+    if (S_ISDIR(after.st_mode)) {
+      unlink("Data/BramHS.dat/keep");
+      rmdir(kTablePath);
+    } else {
+      unlink(kTablePath);
+    }
+    write_plain_file(kTablePath, old_file);
+  }
+}
+
+// A table the player may not read or may not write is never replaced; the
+// save fails as a direct write would. Root ignores file permissions, so then
+// the saves run as the user nobody.
+TEST_F(FailedSaveTest, TableWithoutPermissionIsNeverReplaced) {
+  bool as_nobody = geteuid() == 0;
+  if (as_nobody) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod("Data", 0777), 0);
+    ASSERT_EQ(chmod(kTablePath, 0666), 0);
+    if (run_saves(dir.path(), 1, true) != 0) GTEST_SKIP() << "setpriv cannot run the save as nobody here";
+  }
+  for (mode_t mode : {0000, 0444, 0200}) {
+    write_plain_file(kTablePath, old_file);
+    ASSERT_EQ(chmod(kTablePath, mode), 0);
+    int code = as_nobody ? run_saves(dir.path(), 1, true) : table.save_file();
+    EXPECT_EQ(code, HS_FILE_NOT_FOUND) << std::oct << mode;
+    chmod(kTablePath, 0644);
+    expect_old_file_kept();
+    EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"});
+  }
 }
 
 TEST_F(FailedSaveTest, ReadOnlyFolder) {
@@ -218,6 +333,52 @@ TEST_F(FailedSaveTest, ReadOnlyFolder) {
   EXPECT_EQ(code, HS_FILE_NOT_FOUND);
   expect_old_file_kept();
   EXPECT_TRUE(packfile_password_cleared());
+}
+
+TEST_F(HighScoreFileTest, SaveWritesThroughASymbolicLink) {
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  write_plain_file("elsewhere/scores.dat", xor_with_password(falling_records(kHighScoreEntries)));
+  ASSERT_EQ(chmod("elsewhere/scores.dat", 0640), 0);
+  ASSERT_EQ(symlink("../elsewhere/scores.dat", kTablePath), 0);
+  fill_falling(table, 7, 1);
+  ASSERT_EQ(table.save_file(), HS_FILE_OK);
+  struct stat info;
+  ASSERT_EQ(lstat(kTablePath, &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+  ASSERT_EQ(stat("elsewhere/scores.dat", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u) << "the table keeps its permissions";
+  HighScoreTable loaded;
+  ASSERT_EQ(loaded.load_file(), HS_FILE_OK);
+  EXPECT_EQ(loaded.entries[0].score, 7) << "read back through the link";
+  EXPECT_EQ(dir.read("elsewhere/scores.dat"), dir.read(kTablePath));
+}
+
+// Two games saving in one folder at once never make each other fail, and the
+// file is one whole table whenever it is read.
+TEST(ConcurrentSaves, TwoProcessesSavingThreeThousandTimesEach) {
+  TempWorkDir dir;
+  constexpr int kRounds = 3000;
+  int codes[2] = {-1, -1};
+  std::atomic<int> running{2};
+  std::vector<std::thread> savers;
+  for (int& code : codes)
+    savers.emplace_back([&] {
+      code = run_saves(dir.path(), kRounds, false);
+      --running;
+    });
+  int reads = 0, whole = 0;
+  while (running > 0) {
+    HighScoreTable reread;
+    if (reread.load_file() == HS_FILE_NOT_FOUND) continue;  // before the first save
+    ++reads;
+    if (which_save_loop_table(reread) >= 0) ++whole;
+  }
+  for (std::thread& saver : savers) saver.join();
+  EXPECT_EQ(codes[0], 0);
+  EXPECT_EQ(codes[1], 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(whole, reads) << "a read met a table that was not whole";
+  EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"});
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -76,7 +79,8 @@ TEST_F(HighScoreScreenTest, ShowWithoutScoreOnlyDraws) {
 }
 
 TEST_F(HighScoreScreenTest, LayoutOfTheTable) {
-  write_falling_file();
+  fill_falling(before, 99, 10);
+  before.save_file();
   table.show(0, 0);
   std::pair<int, int> title = colour_span(screen, layout::highscore_amber(), 0, layout::row_y(0));
   EXPECT_NEAR((title.first + title.second) / 2.0, layout::kScreenCentreX, 3.0);
@@ -99,6 +103,99 @@ TEST_F(HighScoreScreenTest, LayoutOfTheTable) {
         << k;
     EXPECT_EQ(count_colour(screen, layout::highscore_red(), name_x + 60, top, layout::kRowScoreX, bottom), 0)
         << k;
+  }
+}
+
+// Ink columns [left, right] of `text` drawn alone at x 0 at the row size.
+std::pair<int, int> ink_alone(TrueTypeFont* font, const char* text, int colour) {
+  BITMAP* alone = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+  clear_bitmap(alone);
+  ttf_textout_aa(alone, font, text, 0, 0, colour);
+  std::pair<int, int> span = colour_span(alone, colour, 0, layout::kRowPitch);
+  destroy_bitmap(alone);
+  return span;
+}
+
+TEST_F(HighScoreScreenTest, ScoresOfAnyWidthAreWholeAndInsideTheScreen) {
+  const int scores[] = {99999999, -9999999, 12345678, 1234, 100, 99, 10, 7, -5};
+  for (int k = 0; k < 9; ++k) {
+    std::snprintf(before.entries[k].name, kNameBytes, "p%d", k);
+    before.entries[k].score = scores[k];
+  }
+  before.save_file();
+  table.show(0, 0);
+  ttf_set_font_size(font, 0, layout::kRowSize);
+  for (int k = 0; k < 9; ++k) {
+    std::string text = std::to_string(scores[k]);
+    std::pair<int, int> alone = ink_alone(font, text.c_str(), layout::highscore_red());
+    int top = layout::row_y(k);
+    BITMAP* row = create_sub_bitmap(screen, 400, top, layout::kScreenWidth - 400, layout::kRowPitch);
+    std::pair<int, int> shown = colour_span(row, layout::highscore_red(), 0, layout::kRowPitch);
+    destroy_bitmap(row);
+    EXPECT_EQ(shown.second - shown.first, alone.second - alone.first) << text << " is drawn whole";
+    EXPECT_LT(400 + shown.second, layout::kScreenWidth) << text;
+    if (scores[k] >= -9 && scores[k] <= 99) {
+      EXPECT_EQ(400 + shown.first - alone.first, layout::kRowScoreX) << text << " stays where it was";
+    }
+  }
+  ttf_set_font_size(font, 0, 20);
+}
+
+// While a name is typed: the rest of the screen is the table as it was, the
+// row holds only the new score and the name with its cursor, the title stays
+// whole at place 0, and at place 9 the prompt, which the row would cut, is
+// gone whole.
+TEST_F(HighScoreScreenTest, ScreenWhileANameIsTyped) {
+  struct Case {
+    int place;
+    int score;
+  } cases[] = {{0, 12345678}, {9, 11}, {4, -7}};
+  for (const Case& c : cases) {
+    write_falling_file();
+    for (int i = 0; i < kHighScoreEntries; ++i) table.entries[i] = before.entries[i];
+    table.show(0, 0);
+    BITMAP* plain = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+    blit(screen, plain, 0, 0, 0, 0, plain->w, plain->h);
+    ttf_set_font_size(font, 0, layout::kRowSize);
+    const int amber = layout::highscore_amber();
+    int y = layout::row_y(c.place), name_x = layout::kRowNumberX + layout::name_indent(font);
+    BITMAP* expected = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+    blit(plain, expected, 0, 0, 0, 0, plain->w, plain->h);
+    layout::Box box = layout::entry_row_box(font, c.place);
+    rectfill(expected, box.x0, box.y0, box.x1, box.y1, 0);
+    ttf_textprintf_aa(expected, font, layout::score_x(font, c.score), y, amber, "%d", c.score);
+    ttf_textout_aa(expected, font, "Wy_", name_x, y, amber);
+    std::string score_text = std::to_string(c.score);
+    std::pair<int, int> score_alone = ink_alone(font, score_text.c_str(), amber);
+    ttf_set_font_size(font, 0, 20);
+
+    int differences = -1, title_changes = -1, prompt_left = -1, score_width = -1;
+    {
+      PacedTyping typing(
+          typed("Wy") + std::vector<Key>{enter_key()}, std::chrono::milliseconds(25), [&](std::size_t i) {
+            if (i != 1) return;
+            differences =
+                differing_pixels(screen, expected, 0, 0, layout::kScreenWidth, layout::kScreenHeight);
+            title_changes = differing_pixels(screen, plain, 0, 0, layout::kScreenWidth, layout::row_y(0));
+            prompt_left = count_colour(screen, amber, 0, layout::kPromptY, layout::kScreenWidth,
+                                       layout::row_y(layout::kLastRow));
+            BITMAP* right = create_sub_bitmap(screen, 400, y, layout::kScreenWidth - 400, layout::kRowPitch);
+            std::pair<int, int> span = colour_span(right, amber, 0, layout::kRowPitch);
+            destroy_bitmap(right);
+            score_width = span.second - span.first;
+          });
+      table.show(c.score, c.place);
+      EXPECT_TRUE(typing.all_read());
+    }
+    EXPECT_EQ(differences, 0) << "place " << c.place;
+    EXPECT_EQ(title_changes, 0) << "place " << c.place << ": the title stays whole";
+    if (c.place == layout::kLastRow) {
+      EXPECT_EQ(prompt_left, 0) << "no half prompt above the row";
+    }
+    EXPECT_EQ(score_width, score_alone.second - score_alone.first) << c.score << " is drawn whole";
+    destroy_bitmap(expected);
+    destroy_bitmap(plain);
+    unlink(kTablePath);
   }
 }
 
@@ -145,7 +242,8 @@ TEST_F(HighScoreScreenTest, FirstEntryCreatesTheFile) {
 }
 
 // After a save that fails, the older file stays as it was and the screen
-// shows the table with the new entry, held only in memory.
+// shows the table with the new entry, held only in memory, and says in red
+// that it was not saved, clear of the table, the title and the prompt.
 class FailedSaveScreenTest : public HighScoreScreenTest {
  protected:
   // The file of 100 .. 10 must be written before the save is made to fail.
@@ -154,6 +252,9 @@ class FailedSaveScreenTest : public HighScoreScreenTest {
   void show_new_entry_and_check(int expected_code) {
     feed_keys(name_then_enter("eve"));
     table.show(95, 1);
+    after_the_failed_save(expected_code);
+  }
+  void after_the_failed_save(int expected_code) {
     if (expected_code >= 0) {
       std::string saving = std::string("HIGHSCORE:DRAW: Saving File: ") +
                            (expected_code == HS_FILE_NOT_FOUND ? "HS_FILE_NOT_FOUND" : "HS_FILE_BAD_FORMAT") +
@@ -176,15 +277,35 @@ class FailedSaveScreenTest : public HighScoreScreenTest {
       for (int i = 0; i < kHighScoreEntries; ++i) reference.entries[i] = table.entries[i];
       reference.show(0, 0);
     }
-    EXPECT_TRUE(same_pixels(shown, screen)) << "the screen shows the table with the new entry";
+    int notice = 0, over_ink = 0;
+    for (int y = 0; y < layout::kScreenHeight; ++y)
+      for (int x = 0; x < layout::kScreenWidth; ++x) {
+        if (getpixel(shown, x, y) == getpixel(screen, x, y)) continue;
+        ++notice;
+        if (getpixel(screen, x, y) != 0) ++over_ink;
+      }
+    EXPECT_GT(count_colour(shown, layout::highscore_red(), 0, 0, layout::kScreenWidth, layout::row_y(0)), 20)
+        << "a red notice above the table";
+    EXPECT_GT(notice, 100) << "the screen shows the table with the new entry and the notice";
+    EXPECT_EQ(over_ink, 0) << "the notice lies on black only";
     destroy_bitmap(shown);
   }
 };
 
-TEST_F(FailedSaveScreenTest, TempNameTakenByAFolder) {
+TEST_F(FailedSaveScreenTest, WritesFailPartWay) {
   write_falling_file();
-  ASSERT_EQ(mkdir("Data/BramHS.dat.tmp", 0755), 0);
-  show_new_entry_and_check(HS_FILE_NOT_FOUND);
+  // The log stays below the file size limit; the table of 200 bytes does not.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 150;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  feed_keys(name_then_enter("eve"));
+  table.show(95, 1);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  after_the_failed_save(HS_FILE_BAD_FORMAT);
 }
 
 TEST_F(FailedSaveScreenTest, ReadOnlyDataFolder) {

@@ -1,6 +1,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +16,6 @@ namespace layout = highscore_layout;
 constexpr int kNameX = 100;
 constexpr int kNameY = 200;
 constexpr int kMaxChars = 14;
-
-std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 class NameEntryTest : public ScreenTest {
  protected:
@@ -72,13 +68,21 @@ TEST_F(NameEntryTest, KeysMakeTheName) {
            std::vector<Key>{enter_k},
        "ab"},
       {"blanks and digits are characters", typed("a 1 ") + std::vector<Key>{{'~', 0}, enter_k}, "a 1 ~"},
+      {"DEL is not typed",
+       typed("a") + std::vector<Key>{{127, KEY_DEL}, {127, 0}} + typed("b") + std::vector<Key>{enter_k},
+       "ab"},
   };
+  std::vector<Key> control_codes = typed("x");
+  for (int code = 1; code < 32; ++code) control_codes.push_back({code, 0});
+  control_codes.push_back(enter_k);
   for (const Case& c : cases) {
     clear_bitmap(canvas);
     EXPECT_EQ(enter(c.keys), c.name) << c.what;
     EXPECT_FALSE(keypressed()) << c.what << ": ENTER ends the entry, keys before it are all read";
     clear_keybuf();
   }
+  clear_bitmap(canvas);
+  EXPECT_EQ(enter(control_codes), "x") << "every code below 32 is dropped";
 }
 
 TEST_F(NameEntryTest, EchoesInTheColourAndLeavesNoCursor) {
@@ -110,6 +114,70 @@ TEST_F(NameEntryTest, BackspaceErasesTheLetterAndMovesTheCursorBack) {
   int right_abi = amber_right_edge();
   EXPECT_LT(right_abi, kNameX + width_of("abi") + 2) << "the next letter goes where the removed one was";
   EXPECT_GT(right_abi, right_ab);
+}
+
+// The name as the keys leave it after each one (ENTER and the keys the
+// entry ignores change nothing).
+std::vector<std::string> names_after_each(const std::vector<Key>& keys) {
+  std::vector<std::string> names;
+  std::string name;
+  for (const Key& key : keys) {
+    if (key.scancode == KEY_BACKSPACE && !name.empty()) name.pop_back();
+    if (key.scancode != KEY_BACKSPACE && key.character >= 32 && key.character != 127 &&
+        static_cast<int>(name.size()) < kMaxChars)
+      name.push_back(static_cast<char>(key.character));
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The typed keys arrive one at a time with many passes of the entry loop
+// between them, as a player types. While the loop waits, the screen must show
+// the name and the cursor exactly as drawn once on a clean canvas, and the
+// finished canvas the name alone: an anti-aliased cursor drawn over itself
+// builds up its soft edge, and an erase with 1-bit glyphs leaves it behind.
+TEST_F(NameEntryTest, TypedNameLooksAsDrawnOnceOnACleanCanvas) {
+  const Key bs = backspace_key();
+  const std::vector<std::vector<Key>> sequences = {
+      typed("wavy") + std::vector<Key>{enter_key()},
+      typed("gjq") + std::vector<Key>{bs, bs} + typed("ow") + std::vector<Key>{bs} + typed("yy") +
+          std::vector<Key>{enter_key()},
+      typed("ab") + std::vector<Key>{bs, bs, bs} + typed("z") + std::vector<Key>{enter_key()},
+  };
+  const int amber = layout::highscore_amber();
+  for (const std::vector<Key>& keys : sequences) {
+    std::vector<std::string> names = names_after_each(keys);
+    std::vector<BITMAP*> expected;  // drawn up front: the font is not shared across threads
+    for (const std::string& name : names) {
+      BITMAP* picture = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+      clear_bitmap(picture);
+      ttf_textout_aa(picture, font, name.c_str(), kNameX, kNameY, amber);
+      ttf_textout_aa(picture, font, "_", kNameX + width_of(name.c_str()), kNameY, amber);
+      expected.push_back(picture);
+    }
+    std::vector<int> differences(keys.size(), -1);
+    clear_bitmap(canvas);
+    std::unique_ptr<char[]> name;
+    {
+      PacedTyping typing(keys, std::chrono::milliseconds(25), [&](std::size_t i) {
+        if (i + 1 < keys.size())
+          differences[i] =
+              differing_pixels(screen, expected[i], 0, 0, layout::kScreenWidth, layout::kScreenHeight);
+      });
+      name = table.enter_name(canvas, kNameX, kNameY, amber, kMaxChars);
+      EXPECT_TRUE(typing.all_read());
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name.get(), names.back());
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+      EXPECT_EQ(differences[i], 0) << "after key " << i << ", name \"" << names[i] << "\"";
+    BITMAP* clean = expected.back();
+    clear_bitmap(clean);
+    ttf_textout_aa(clean, font, names.back().c_str(), kNameX, kNameY, amber);
+    EXPECT_EQ(differing_pixels(canvas, clean, 0, 0, layout::kScreenWidth, layout::kScreenHeight), 0)
+        << "finished name \"" << names.back() << "\"";
+    for (BITMAP* picture : expected) destroy_bitmap(picture);
+  }
 }
 
 }  // namespace

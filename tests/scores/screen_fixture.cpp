@@ -19,6 +19,11 @@ std::vector<Key> typed(const std::string& text) {
   return keys;
 }
 
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 Key enter_key() { return {0, KEY_ENTER}; }
 Key backspace_key() { return {0, KEY_BACKSPACE}; }
 
@@ -35,6 +40,39 @@ std::vector<int> drain_keys() {
   std::vector<int> keys;
   while (keypressed()) keys.push_back(readkey());
   return keys;
+}
+
+namespace {
+// A loop that stopped reading keys for this long has hung or ended early.
+constexpr std::chrono::seconds kKeyReadDeadline{10};
+
+bool wait_until_read() {
+  auto deadline = std::chrono::steady_clock::now() + kKeyReadDeadline;
+  while (keypressed()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+}  // namespace
+
+PacedTyping::PacedTyping(std::vector<Key> keys, std::chrono::milliseconds pause,
+                         std::function<void(std::size_t)> between)
+    : thread_(&PacedTyping::run, this, std::move(keys), pause, std::move(between)) {}
+
+PacedTyping::~PacedTyping() { thread_.join(); }
+
+void PacedTyping::run(std::vector<Key> keys, std::chrono::milliseconds pause,
+                      std::function<void(std::size_t)> between) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    feed_keys({keys[i]});
+    if (!wait_until_read()) {
+      all_read_ = false;
+      return;
+    }
+    std::this_thread::sleep_for(pause);  // a pace, not a wait for a state
+    if (between) between(i);
+  }
 }
 
 void ScreenTest::SetUp() {
@@ -61,6 +99,14 @@ bool same_pixels(BITMAP* a, BITMAP* b) {
     for (int x = 0; x < a->w; ++x)
       if (getpixel(a, x, y) != getpixel(b, x, y)) return false;
   return true;
+}
+
+int differing_pixels(BITMAP* a, BITMAP* b, int x0, int y0, int x1, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (getpixel(a, x, y) != getpixel(b, x, y)) ++count;
+  return count;
 }
 
 int count_colour(BITMAP* bmp, int colour, int x0, int y0, int x1, int y1) {
