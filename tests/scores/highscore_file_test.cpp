@@ -369,7 +369,8 @@ TEST(ConcurrentSaves, TwoProcessesSavingThreeThousandTimesEach) {
   int reads = 0, whole = 0;
   while (running > 0) {
     HighScoreTable reread;
-    if (reread.load_file() == HS_FILE_NOT_FOUND) continue;  // before the first save
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a pace that leaves the savers the CPU
+    if (reread.load_file() == HS_FILE_NOT_FOUND) continue;      // before the first save
     ++reads;
     if (which_save_loop_table(reread) >= 0) ++whole;
   }

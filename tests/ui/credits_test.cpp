@@ -205,6 +205,35 @@ TEST_F(CreditsTest, WithoutKeyTheScrollEndsAfter1550Ticks) {
   }
 }
 
+// A timer whose ticks come in bursts (a stalled machine): each burst moves
+// the canvas further than its black bottom rows. Below the canvas the screen
+// must be black, never a strip of what an earlier pass drew there.
+TEST_F(CreditsTest, JumpsOfTheTickCounterLeaveNothingBelowTheCanvas) {
+  stripe_canvas();
+  for (int jump : {14, 37, 120, 400}) {
+    clear_to_color(screen, blue);
+    credits_ticks = 1000;  // the canvas's lower edge just below the screen
+    std::atomic<bool> done{false};
+    std::thread timer([&] {
+      while (!done) {
+        if (credits_ticks == 0) {
+          for (int pass = 0; pass < 1000; ++pass) std::this_thread::yield();  // a few passes between bursts
+          credits_ticks += jump;
+        }
+        std::this_thread::yield();
+      }
+    });
+    const int offset = scroll_credits(canvas);
+    done = true;
+    timer.join();
+    EXPECT_GE(offset, kCreditsScrollDistance) << jump;
+    EXPECT_TRUE(canvas_shown_at(offset)) << jump;
+    const int below = std::max(480 - offset + kCreditsHeight, 0);
+    EXPECT_TRUE(block_is(screen, 0, below, 640, 480 - below, 0))
+        << "jumps of " << jump << ": something left below row " << below;
+  }
+}
+
 TEST_F(CreditsTest, TicksThatPiledUpAreAllApplied) {
   for (int ticks : {1550, 2000}) {
     credits_ticks = ticks;
