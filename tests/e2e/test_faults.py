@@ -9,11 +9,12 @@ import unittest
 
 from fault_helpers import (insert_entry, menu_key, mount_launcher, play_one_bottle, private_mounts_command,
                            table_file_bytes, wait_for_menu)
-from game_harness import DATA_FILE, PASSWORD, GameRun
+from game_harness import DATA_FILE, PASSWORD, GameRun, region
 
 OLD_TABLE = [("Old %d" % i, score) for i, score in enumerate([500, 400, 300, 1, 1, 1, 1, 1, 0, -3])]
 PLAYER = "Reader"
 UNSHARE = private_mounts_command()
+NOTICE = (440, 0, 640, 45)  # "Not saved", beside the title
 
 
 def write_table(folder, entries):
@@ -90,9 +91,13 @@ class ReadOnlyDataFolder(unittest.TestCase):
             finally:
                 os.chmod(run.data, 0o755)
             self.assertEqual(read_bytes(os.path.join(run.data, "BramHS.dat")), old_bytes)
-            self.assertFalse(os.path.exists(os.path.join(run.data, "BramHS.dat.tmp")))
+            self.assertEqual(sorted(os.listdir(run.data)), ["BramHS.dat", "Debug.txt", "bram.dat"])
         reference = table_screen(expected)
-        self.assertEqual(shown.raw, reference.raw, "the table shown is not the one with the new entry")
+        # The same table, and beside the title the red notice of the failed save.
+        self.assertEqual(region(shown, (0, 45, 640, 480)), region(reference, (0, 45, 640, 480)),
+                         "the table shown is not the one with the new entry")
+        self.assertGreater(shown.count((255, 0, 0), NOTICE), 20)
+        self.assertEqual(reference.count((255, 0, 0), NOTICE), 0)
 
 
 @unittest.skipUnless(UNSHARE, "needs a private mount namespace (unshare) for a small file system")
@@ -127,7 +132,8 @@ dd if=/dev/zero of=Data/filler2 bs=1 2>/dev/null || true"""
             place_a_score(run)
             self.assertIn("HIGHSCORE:DRAW: Saving File: HS_FILE_BAD_FORMAT", run.log())
             self.assertEqual(read_bytes(os.path.join(game_data, "BramHS.dat")), old_bytes)
-            self.assertNotIn("BramHS.dat.tmp", os.listdir(game_data))
+            self.assertEqual(sorted(os.listdir(game_data)), ["BramHS.dat", "Debug.txt", "bram.dat", "filler",
+                                                             "filler2"])
             run.key("space")
             wait_for_menu(run)
             run.key("Escape")
