@@ -19,6 +19,9 @@ constexpr int kScoreRightEdge = 636;  // a wider score ends here instead
 constexpr int kRowMargin = 5;         // a cleared row reaches this far around its text
 constexpr int kLastRow = 9;
 constexpr int kPromptY = 430;
+// Height of a row's old text, descenders included: a row cleared for a new
+// name ends here, above the next row and above the prompt's letters.
+constexpr int kRowTextHeight = 36;
 constexpr int kNoticeSize = 20;  // "Not saved": top right, clear of the title
 constexpr int kNoticeY = 12;
 
@@ -28,8 +31,8 @@ constexpr int row_y(int k) { return kFirstRowY + kRowPitch * k; }
 // score ends at kScoreRightEdge. `font` must be at the row size.
 int score_x(const TrueTypeFont* font, int score);
 // The box a row's name and score own while a new name is typed at `place`:
-// from just before the name to the right edge, from the top of the row to the
-// next row. The last row also takes the prompt, which it would cut in half.
+// from just before the name to the right edge, the row's text with its
+// descenders. The last row also takes the prompt, which it would cut in half.
 // Corners [x0, x1] x [y0, y1], inclusive.
 struct Box {
   int x0, y0, x1, y1;

@@ -149,7 +149,7 @@ TEST_F(HighScoreScreenTest, ScreenWhileANameIsTyped) {
   struct Case {
     int place;
     int score;
-  } cases[] = {{0, 12345678}, {9, 11}, {4, -7}};
+  } cases[] = {{0, 12345678}, {9, 11}, {4, -7}, {8, 123}};
   for (const Case& c : cases) {
     write_falling_file();
     for (int i = 0; i < kHighScoreEntries; ++i) table.entries[i] = before.entries[i];
@@ -169,7 +169,7 @@ TEST_F(HighScoreScreenTest, ScreenWhileANameIsTyped) {
     std::pair<int, int> score_alone = ink_alone(font, score_text.c_str(), amber);
     ttf_set_font_size(font, 0, 20);
 
-    int differences = -1, title_changes = -1, prompt_left = -1, score_width = -1;
+    int differences = -1, title_changes = -1, prompt_left = -1, score_width = -1, prompt_changes = -1;
     {
       PacedTyping typing(
           typed("Wy") + std::vector<Key>{enter_key()}, std::chrono::milliseconds(25), [&](std::size_t i) {
@@ -177,6 +177,9 @@ TEST_F(HighScoreScreenTest, ScreenWhileANameIsTyped) {
             differences =
                 differing_pixels(screen, expected, 0, 0, layout::kScreenWidth, layout::kScreenHeight);
             title_changes = differing_pixels(screen, plain, 0, 0, layout::kScreenWidth, layout::row_y(0));
+            // Right of the short name, whose descenders reach below the prompt's top.
+            prompt_changes = differing_pixels(screen, plain, 200, layout::kPromptY, layout::kScreenWidth,
+                                              layout::kScreenHeight);
             prompt_left = count_colour(screen, amber, 0, layout::kPromptY, layout::kScreenWidth,
                                        layout::row_y(layout::kLastRow));
             BITMAP* right = create_sub_bitmap(screen, 400, y, layout::kScreenWidth - 400, layout::kRowPitch);
@@ -191,6 +194,8 @@ TEST_F(HighScoreScreenTest, ScreenWhileANameIsTyped) {
     EXPECT_EQ(title_changes, 0) << "place " << c.place << ": the title stays whole";
     if (c.place == layout::kLastRow) {
       EXPECT_EQ(prompt_left, 0) << "no half prompt above the row";
+    } else {
+      EXPECT_EQ(prompt_changes, 0) << "place " << c.place << ": the prompt stays whole";
     }
     EXPECT_EQ(score_width, score_alone.second - score_alone.first) << c.score << " is drawn whole";
     destroy_bitmap(expected);
