@@ -1,6 +1,8 @@
-// Measures the snake's pace on the real timer against the steps-per-second
-// table, and what one drawing of a busy board costs against one step at the
-// fastest speed. Exits with 1 when a target is missed.
+// Measures the timer's pace against the steps-per-second table while the
+// board is drawn to the screen without pause, as in a game, and what one
+// drawing of a busy board costs against one step at the fastest speed. Exits
+// with 1 when a target is missed. The pace of the whole program, keys, log
+// and all, is measured by pace.py beside this file.
 #include <allegro.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <thread>
 #include <vector>
 
 #include "diag/codes.h"
@@ -26,8 +27,10 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Steps per second that game_tick counts at `speed`, from the first tick to
-// the last seen within `seconds`.
+// Steps per second that game_tick counts at `speed` while this thread draws
+// the board to the screen without pausing, as the game loop does: each pass
+// takes the ticks that arrived and draws once. From the first tick seen to
+// the last within `seconds`.
 double measured_rate(int speed, double seconds) {
   game_board.speed = speed;
   game_board.run_state = ENABLED;
@@ -35,12 +38,10 @@ double measured_rate(int speed, double seconds) {
   if (install_int_ex(game_tick, game_timer_period(speed)) != 0) return 0;
   Clock::time_point start = Clock::now();
   std::vector<double> arrivals;
-  int seen = 0;
   while (seconds_since(start) < seconds) {
-    int now = pending_ticks;
     double when = seconds_since(start);
-    for (; seen < now; ++seen) arrivals.push_back(when);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (int ticks = pending_ticks.exchange(0); ticks > 0; --ticks) arrivals.push_back(when);
+    game_board.render();
   }
   remove_int(game_tick);
   if (arrivals.size() < 2) return 0;
@@ -101,9 +102,6 @@ void print_costs(const char* what, std::vector<double>& costs, double step_ms) {
 }
 
 bool report_render_cost() {
-  BITMAP* sprites[kSpriteCount];
-  game_board.back_buffer = create_bitmap(640, 480);
-  build_busy_board(sprites);
   std::vector<double> wall;
   std::vector<double> cpu;
   wall.reserve(kRenderRounds);
@@ -119,9 +117,6 @@ bool report_render_cost() {
   std::printf("%d renders; one step at speed %d takes %.1f ms\n", kRenderRounds, kMaxSpeed, step_ms);
   print_costs("wall clock", wall, step_ms);
   print_costs("thread CPU", cpu, step_ms);
-  for (BITMAP* sprite : sprites) destroy_bitmap(sprite);
-  destroy_bitmap(game_board.back_buffer);
-  game_board.back_buffer = nullptr;
   // The wall-clock worst also holds the time the scheduler gave to other
   // processes; the drawing's own cost is the CPU time.
   return wall[wall.size() / 2] < step_ms / 10 && cpu.back() < step_ms / 4;
@@ -141,8 +136,14 @@ int main() {
     target = "a memory screen";
   }
   std::printf("drawing to %s at 16 bits\n", target);
+  BITMAP* sprites[kSpriteCount];
+  game_board.back_buffer = create_bitmap(640, 480);
+  build_busy_board(sprites);
   bool rates_ok = report_rates();
   bool render_ok = report_render_cost();
+  for (BITMAP* sprite : sprites) destroy_bitmap(sprite);
+  destroy_bitmap(game_board.back_buffer);
+  game_board.back_buffer = nullptr;
   return rates_ok && render_ok ? 0 : 1;
 }
 END_OF_MAIN()

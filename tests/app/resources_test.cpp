@@ -159,32 +159,42 @@ TEST_F(ResourcesTest, LogoIsKeptAtItsOwnSizeAndTheLoadingScreenIsCleared) {
   EXPECT_EQ(log(), "DATAFILE:Datafile loaded ok!\nDATAFILE:All objects loaded OK!\n");
 }
 
-// A 40x40 snake picture of 2x2 blocks: each block must come out as one pixel.
-TEST_F(ResourcesTest, ALargeSnakePictureIsShrunkToOneCell) {
-  BITMAP* big = create_bitmap_ex(24, 40, 40);
-  ASSERT_NE(big, nullptr);
+// Pictures of twice the board's size, in 2x2 blocks: each block must come
+// out as one pixel of the sprite, at the sprite's own size.
+TEST_F(ResourcesTest, ALargerPictureIsShrunkToItsBoardSize) {
+  struct Case {
+    const char* name;
+    int slot, width, height;
+  } cases[] = {{"BramUp003", UP * kSnakeFrames + 2, kCellSize, kCellSize},
+               {"Lavka", kBenchSprite, 2 * kCellSize, kCellSize}};
   auto block_colour = [](int x, int y) {
-    return (x + y) % 3 == 0 ? makecol24(255, 0, 255) : makecol24(10 * x, 100 + 5 * y, 60);
+    return (x + y) % 3 == 0 ? makecol24(255, 0, 255) : makecol24(6 * x, 100 + 5 * y, 60);
   };
-  for (int y = 0; y < 20; ++y) {
-    for (int x = 0; x < 20; ++x) rectfill(big, 2 * x, 2 * y, 2 * x + 1, 2 * y + 1, block_colour(x, y));
-  }
-  packfile_password(nullptr);
-  ASSERT_EQ(save_tga("big.tga", big, nullptr), 0);
-  destroy_bitmap(big);
-  build_variant("--replace-picture BramUp003 big.tga");
-
-  ASSERT_EQ(load_resources(), 0) << log();
-  BITMAP* sprite = game_board.sprites[UP * kSnakeFrames + 2];
-  ASSERT_NE(sprite, nullptr);
-  ASSERT_EQ(sprite->w, kCellSize);
-  ASSERT_EQ(sprite->h, kCellSize);
-  for (int y = 0; y < 20; ++y) {
-    for (int x = 0; x < 20; ++x) {
-      int c = block_colour(x, y);
-      int expected = (x + y) % 3 == 0 ? 0 : makecol(getr24(c), getg24(c), getb24(c));
-      ASSERT_EQ(getpixel(sprite, x, y), expected) << "at " << x << "," << y;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BITMAP* big = create_bitmap_ex(24, 2 * c.width, 2 * c.height);
+    ASSERT_NE(big, nullptr);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) rectfill(big, 2 * x, 2 * y, 2 * x + 1, 2 * y + 1, block_colour(x, y));
     }
+    packfile_password(nullptr);
+    ASSERT_EQ(save_tga("big.tga", big, nullptr), 0);
+    destroy_bitmap(big);
+    build_variant(std::string("--replace-picture ") + c.name + " big.tga");
+
+    ASSERT_EQ(load_resources(), 0) << log();
+    BITMAP* sprite = game_board.sprites[c.slot];
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->w, c.width);
+    ASSERT_EQ(sprite->h, c.height);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        int colour = block_colour(x, y);
+        int expected = (x + y) % 3 == 0 ? 0 : makecol(getr24(colour), getg24(colour), getb24(colour));
+        ASSERT_EQ(getpixel(sprite, x, y), expected) << "at " << x << "," << y;
+      }
+    }
+    release_resources();
   }
 }
 
@@ -203,6 +213,8 @@ TEST_F(ResourcesTest, AMissingPictureOrFontStopsLoadingAtIt) {
        kBottleSprite},
       {"--omit Drzefo", "DATAFILE:GRAPHICS:Data\\Bram.dat#Drzefo not loaded!\n", kBottleSprite, kTreeSprite},
       {"--omit Lavka", "DATAFILE:GRAPHICS:Data\\bram.dat#Lavka not loaded!\n", kTreeSprite, kBenchSprite},
+      {"--replace-entry 4 " BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt",
+       "DATAFILE:GRAPHICS:Wall bitmap (entry 4) not loaded!\n", kBenchSprite, kWallSprite},
       {"--replace-entry 6 " BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt",
        "DATAFILE:GRAPHICS:Font could not be loaded!\n", kWallSprite, -1},
   };

@@ -5,10 +5,12 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "diag/codes.h"
 #include "diag/debug_log.h"
@@ -101,6 +103,35 @@ TEST_F(SoundBankTest, StoringTheThemeWritesOneLineAndPlayLoopsIt) {
   EXPECT_EQ(voice_get_pan(voice), SoundBank::kPan);
   EXPECT_EQ(voice_get_frequency(voice), theme->freq);
   EXPECT_TRUE(voice_get_position(voice) >= 0);
+}
+
+// A sample played once leaves its voice when it ends; the theme must start
+// again from the beginning, round after round.
+TEST_F(SoundBankTest, PlayedThemeStartsAgainAfterItsEnd) {
+  SoundBank bank;
+  bank.set_enabled(1);
+  ASSERT_NE(digi_driver->id, DIGI_NONE);
+  SAMPLE* theme = short_sample();  // a tenth of a second
+  ASSERT_NE(theme, nullptr);
+  bank.store(SND_MAIN_THEME, theme);
+  bank.play(SND_MAIN_THEME);
+  int voice = 0;
+  while (voice < kMaxVoices && voice_check(voice) != theme) ++voice;
+  ASSERT_LT(voice, kMaxVoices) << "the theme is on no voice";
+
+  const int wanted_rounds = 3;
+  int rounds = 0;
+  int last = voice_get_position(voice);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (rounds < wanted_rounds && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(voice_check(voice), theme) << "the theme ended after " << rounds << " rounds";
+    int position = voice_get_position(voice);
+    ASSERT_GE(position, 0) << "the theme ended after " << rounds << " rounds";
+    if (position < last) ++rounds;
+    last = position;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(rounds, wanted_rounds);
 }
 
 TEST_F(SoundBankTest, AnEmptySampleIsReportedAndLeavesTheSlotSilent) {

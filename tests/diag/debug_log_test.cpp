@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "diag/codes.h"
@@ -44,23 +46,51 @@ TEST_F(DebugLogTest, PercentSignsAndLeadingLineEndsPassUnchanged) {
   EXPECT_EQ(contents(), "50%d done %s\n\nGRAPHICS:ERROR: x\n");
 }
 
-TEST_F(DebugLogTest, EveryRegisteredCodeHasItsName) {
+// The whole table: each constant has its fixed value (the values are stored
+// in the board and written to the log), and the log names every value.
+TEST_F(DebugLogTest, EveryCodeHasItsValueAndItsName) {
   struct Case {
-    int code;
+    int constant;
+    int value;
     const char* name;
-  } cases[] = {{HS_FILE_NOT_FOUND, "HS_FILE_NOT_FOUND"},
-               {HS_FILE_OK, "HS_FILE_OK"},
-               {MENU_EDIT, "MENU_EDIT"},
-               {DISABLED, "DISABLED"},
-               {DOWN, "DOWN"},
-               {SNAKEHEAD, "SNAKEHEAD"},
-               {GAME_OK, "GAME_OK"},
-               {TIMER_INSTALLED_OK, "TIMER_INSTALLED_OK"},
-               {NONE, "NONE"},
-               {BONUS, "BONUS"},
-               {TREE_BODY, "TREE_BODY"},
-               {BENCH_HEAD, "BENCH_HEAD"}};
-  for (const Case& c : cases) EXPECT_STREQ(log.code_name(c.code), c.name);
+  } cases[] = {{HS_FILE_NOT_FOUND, 11, "HS_FILE_NOT_FOUND"},
+               {HS_FILE_BAD_FORMAT, 21, "HS_FILE_BAD_FORMAT"},
+               {HS_FILE_OK, 31, "HS_FILE_OK"},
+               {MENU_OK, 10, "MENU_OK"},
+               {MENU_QUIT, 20, "MENU_QUIT"},
+               {MENU_REDRAW, 30, "MENU_REDRAW"},
+               {MENU_CLEAN, 40, "MENU_CLEAN"},
+               {MENU_EDIT, 50, "MENU_EDIT"},
+               {ENABLED, 16, "ENABLED"},
+               {DISABLED, 17, "DISABLED"},
+               {RIGHT, 0, "RIGHT"},
+               {LEFT, 1, "LEFT"},
+               {UP, 2, "UP"},
+               {DOWN, 3, "DOWN"},
+               {SNAKE, 12, "SNAKE"},
+               {SNAKEHEAD, 22, "SNAKEHEAD"},
+               {BONUS, 42, "BONUS"},
+               {WALL, 82, "WALL"},
+               {NONE, 92, "NONE"},
+               {TREE_HEAD, 102, "TREE_HEAD"},
+               {TREE_BODY, 112, "TREE_BODY"},
+               {BENCH_HEAD, 122, "BENCH_HEAD"},
+               {BENCH_BODY, 132, "BENCH_BODY"},
+               {GAME_OK, 777, "GAME_OK"},
+               {GAME_QUIT, 666, "GAME_QUIT"},
+               {TIMER_NOT_INSTALLED, 15, "TIMER_NOT_INSTALLED"},
+               {TIMER_INSTALLED_OK, 25, "TIMER_INSTALLED_OK"},
+               {SND_MAIN_THEME, 19, "SND_MAIN_THEME"}};
+  ASSERT_EQ(std::size(cases), 28u);
+  std::set<int> values;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.constant, c.value) << c.name;
+    EXPECT_STREQ(log.code_name(c.value), c.name) << c.value;
+    values.insert(c.constant);
+  }
+  EXPECT_EQ(values.size(), std::size(cases)) << "two codes share a value";
+  // Values between and around the codes have no name.
+  for (int value : {-1, 4, 13, 18, 51, 665, 778}) EXPECT_STREQ(log.code_name(value), " ") << value;
 }
 
 TEST_F(DebugLogTest, TooLongALineIsCutToFitAndStillEndsTheLine) {

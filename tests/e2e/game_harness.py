@@ -51,12 +51,12 @@ def wait_until(predicate, timeout, what):
 
 
 class XServer:
-    """A private Xvfb, started on a free display number."""
+    """A private Xvfb of `size` (width, height), started on a free display number."""
 
     def __init__(self, size=(WIDTH, HEIGHT)):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % size,
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % tuple(size),
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diag/codes.h"
@@ -21,26 +24,62 @@ std::map<int, int> count_kinds(const GameBoard& board) {
 
 bool on_border(int x, int y) { return x == 0 || x == 31 || y == 0 || y == 23; }
 
+// Construction seeds rand() from the clock; every test below seeds it again
+// after construction, so each round is one known layout. (The C library takes
+// seed 0 as seed 1, so the seeds start at 1.)
+constexpr unsigned kSeeds = 3000;
+
 TEST(GameBoard, FreshBoardHoldsWallsHeadAndOneBottle) {
-  for (int round = 0; round < 200; ++round) {
-    GameBoard board;
+  GameBoard board;
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    std::srand(seed);
     board.reset();
     auto counts = count_kinds(board);
-    ASSERT_EQ(counts[WALL], 108);
-    ASSERT_EQ(counts[SNAKEHEAD], 1);
-    ASSERT_EQ(counts[BONUS], 1);
-    ASSERT_EQ(counts[NONE], 658);
+    ASSERT_EQ(counts[WALL], 108) << "seed " << seed;
+    ASSERT_EQ(counts[SNAKEHEAD], 1) << "seed " << seed;
+    ASSERT_EQ(counts[BONUS], 1) << "seed " << seed;
+    ASSERT_EQ(counts[NONE], 658) << "seed " << seed;
     const BoardCell& head = board.cell(16, 12);
-    EXPECT_EQ(head.kind, SNAKEHEAD);
-    EXPECT_EQ(head.life, 10);
-    EXPECT_EQ(head.direction, UP);
-    EXPECT_EQ(board.head_x, 16);
-    EXPECT_EQ(board.head_y, 12);
-    EXPECT_EQ(board.direction, UP);
-    EXPECT_EQ(board.snake_length, 10);
-    EXPECT_EQ(board.speed, 10);
-    EXPECT_EQ(board.obstacles, 0);
-    EXPECT_EQ(board.run_state, ENABLED);
+    ASSERT_EQ(head.kind, SNAKEHEAD);
+    ASSERT_EQ(head.life, 10);
+    ASSERT_EQ(head.direction, UP);
+    ASSERT_EQ(board.head_x, 16);
+    ASSERT_EQ(board.head_y, 12);
+    ASSERT_EQ(board.direction, UP);
+    ASSERT_EQ(board.snake_length, 10);
+  }
+  EXPECT_EQ(board.speed, 10);
+  EXPECT_EQ(board.obstacles, 0);
+  EXPECT_EQ(board.run_state, ENABLED);
+}
+
+// The first cell the bottle's draw lands on inside the walls after
+// srand(seed): the draws are a column and then a row, again and again.
+std::pair<int, int> first_inner_draw(unsigned seed) {
+  std::srand(seed);
+  for (;;) {
+    int x = std::rand() % 32;
+    int y = std::rand() % 24;
+    if (!on_border(x, y)) return {x, y};
+  }
+}
+
+// About one seed in 660 puts the first bottle on the start cell, where the
+// head covers it; the game then draws another, so every game has a bottle.
+TEST(GameBoard, ABottleDrawnOnTheStartCellIsDrawnAgain) {
+  std::vector<unsigned> start_cell_seeds;
+  for (unsigned seed = 1; seed <= 20000 && start_cell_seeds.size() < 5; ++seed) {
+    if (first_inner_draw(seed) == std::make_pair(16, 12)) start_cell_seeds.push_back(seed);
+  }
+  ASSERT_EQ(start_cell_seeds.size(), 5u);
+  GameBoard board;
+  for (unsigned seed : start_cell_seeds) {
+    std::srand(seed);
+    board.reset();
+    auto counts = count_kinds(board);
+    EXPECT_EQ(counts[BONUS], 1) << "seed " << seed;
+    EXPECT_EQ(counts[NONE], 658) << "seed " << seed;
+    EXPECT_EQ(board.cell(16, 12).kind, SNAKEHEAD) << "seed " << seed;
   }
 }
 
@@ -51,10 +90,16 @@ TEST(GameBoard, CellsAreStoredColumnByColumn) {
 }
 
 TEST(GameBoard, ObstaclesAddOneTreeAndTwoBenchesInsideTheWalls) {
-  for (int round = 0; round < 300; ++round) {
-    GameBoard board;
-    board.obstacles = 1;
+  GameBoard board;
+  board.obstacles = 1;
+  std::set<std::vector<int>> layouts;
+  for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+    SCOPED_TRACE(seed);
+    std::srand(seed);
     board.reset();
+    std::vector<int> layout;
+    for (const BoardCell& c : board.cells) layout.push_back(c.kind);
+    layouts.insert(layout);
     auto counts = count_kinds(board);
     ASSERT_EQ(counts[TREE_HEAD], 1);
     ASSERT_EQ(counts[TREE_BODY], 3);
@@ -79,6 +124,7 @@ TEST(GameBoard, ObstaclesAddOneTreeAndTwoBenchesInsideTheWalls) {
       }
     }
   }
+  EXPECT_EQ(layouts.size(), kSeeds) << "each seed gives its own layout";
 }
 
 TEST(GameBoard, ResetKeepsTheOptionsAndStartsAGameAfresh) {
@@ -128,6 +174,18 @@ TEST(GameBoard, StartSnakeFallsBackOnBadArguments) {
   EXPECT_EQ(board.direction, RIGHT);
   EXPECT_EQ(board.snake_length, 10);
   EXPECT_EQ(board.cell(16, 12).kind, SNAKEHEAD);
+
+  // A start cell outside the grid is never looked at: the head goes to the
+  // middle.
+  const int outside[][2] = {{-1, 5}, {32, 5}, {5, -1}, {5, 24}, {-40, -40}, {1000, 3}};
+  for (const auto& cell : outside) {
+    board.cell(16, 12).kind = NONE;
+    board.head_x = board.head_y = 0;
+    board.start_snake(cell[0], cell[1], UP, 10);
+    EXPECT_EQ(board.head_x, 16) << cell[0] << "," << cell[1];
+    EXPECT_EQ(board.head_y, 12) << cell[0] << "," << cell[1];
+    EXPECT_EQ(board.cell(16, 12).kind, SNAKEHEAD);
+  }
 
   board.start_snake(5, 6, DOWN, 7);
   EXPECT_EQ(board.head_x, 5);

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diag/codes.h"
 #include "game/board.h"
+#include "scores/highscore_screen.h"
+#include "scores/highscore_table.h"
 #include "tests/game/game_fixtures.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
@@ -40,6 +44,8 @@ class GameLoop : public ::testing::Test {
   void TearDown() override {
     clear_keybuf();
     pending_ticks = 0;
+    // A later game in this program must hand its score to the real table.
+    EXPECT_EQ(score_hand_off, pass_to_highscores) << "a test left its stand-in in place";
   }
 
   GameRun run;
@@ -240,6 +246,32 @@ TEST_F(GameLoop, InstallingTheTimerIsLogged) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"GAME:Installing Timer: TIMER_INSTALLED_OK"}));
 }
 
+// Timer callbacks that only take up the library's timer slots.
+template <int N>
+void idle_callback() {}
+
+template <int... N>
+void install_idle_callbacks(std::integer_sequence<int, N...>, std::vector<void (*)()>& installed) {
+  for (void (*callback)() : {idle_callback<N>...}) {
+    if (install_int_ex(callback, BPS_TO_TIMER(1)) != 0) return;
+    installed.push_back(callback);
+  }
+}
+
+// The library has a fixed number of timer slots; with all of them taken the
+// game's timer cannot be installed, and the log says so.
+TEST_F(GameLoop, ATimerThatCannotBeInstalledIsLogged) {
+  std::vector<void (*)()> installed;
+  install_idle_callbacks(std::make_integer_sequence<int, 64>(), installed);
+  ASSERT_LT(installed.size(), 64u) << "the timer slots never ran out";
+  LogCapture log;
+  const int code = install_game_timer();
+  for (void (*callback)() : installed) remove_int(callback);
+  remove_int(game_tick);
+  EXPECT_EQ(code, TIMER_NOT_INSTALLED);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"GAME:Installing Timer: TIMER_NOT_INSTALLED"}));
+}
+
 // ---- Game over -------------------------------------------------------------
 
 TEST_F(GameLoop, OnlySpaceClosesTheGameOverBox) {
@@ -310,20 +342,53 @@ TEST_F(GameOverBox, WithoutAFontTheBoxIsSkippedAndLogged) {
 int handed_score = -1;
 void take_score(int score) { handed_score = score; }
 
+// Puts a test's stand-in in place of the score hand-off for as long as it
+// lives, and then what was there before, also when the test fails half-way.
+class HandOffStandIn {
+ public:
+  explicit HandOffStandIn(ScoreHandOff stand_in) : saved_(score_hand_off) { score_hand_off = stand_in; }
+  ~HandOffStandIn() { score_hand_off = saved_; }
+  HandOffStandIn(const HandOffStandIn&) = delete;
+  HandOffStandIn& operator=(const HandOffStandIn&) = delete;
+
+ private:
+  ScoreHandOff saved_;
+};
+
 // A whole game on the real timer: ESC in the first tick, one more step, the
 // box, SPACE, and the score handed on.
 TEST_F(GameOverBox, RunGameEndsOnEscapeAndSpaceAndHandsOnTheScore) {
   handed_score = -1;
-  score_hand_off = take_score;
+  HandOffStandIn stand_in(take_score);
   simulate_keypress(KEY_ESC << 8);
   simulate_keypress(KEY_SPACE << 8);
   simulate_keypress(KEY_A << 8);
   EXPECT_EQ(run_game(), MENU_REDRAW);
-  score_hand_off = nullptr;
   EXPECT_EQ(handed_score, game_board.score);
   EXPECT_FALSE(keypressed()) << "the key buffer is emptied after SPACE";
   EXPECT_GT(red_pixels(200, 440, 200, 280), 100) << "the game-over box is on the screen";
   EXPECT_EQ(game_board.head_y, 11) << "ESC still lets the snake make its step";
+}
+
+// A score below the whole table: the hand-off writes its line with place 50
+// and returns at once, with no table drawn and no key read.
+TEST_F(GameOverBox, AScoreThatPlacesNowhereShowsNoTable) {
+  LogCapture log;
+  HighScoreTable full;
+  for (int i = 0; i < kHighScoreEntries; ++i) {
+    std::snprintf(full.entries[i].name, kNameBytes, "player %d", i);
+    full.entries[i].score = 1000 - 100 * i;
+  }
+  ASSERT_EQ(full.save_file(), HS_FILE_OK);
+  highscore_table.text_font = menu_font;
+  simulate_keypress(KEY_SPACE << 8);
+  pass_to_highscores(50);
+  highscore_table.text_font = nullptr;
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"GAME:HIGHSCORE: Passed to highscores with 50 points, got 50 place"}));
+  EXPECT_EQ(red_pixels(0, 640, 0, 480), 0) << "the table was drawn";
+  ASSERT_TRUE(keypressed()) << "a key was read";
+  EXPECT_EQ(readkey() >> 8, KEY_SPACE);
 }
 
 }  // namespace

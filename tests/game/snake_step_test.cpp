@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diag/codes.h"
@@ -225,6 +227,67 @@ TEST_F(SnakeStep, EverythingButAnEmptyCellOrTheBottleKills) {
     EXPECT_EQ(board.cell(11, 10).kind, kind);
     EXPECT_EQ(board.head_x, 11);
   }
+}
+
+// A board stepped once more after a death at the wall: the head already
+// stands on the wall, and the next cell lies outside the grid. Nothing
+// outside is read or written; the step is another death.
+TEST_F(SnakeStep, AStepOutOfTheGridIsADeathThatLeavesTheHeadWhereItWas) {
+  struct Case {
+    int x, y, heading;
+  } cases[] = {{0, 5, LEFT}, {31, 5, RIGHT}, {5, 0, UP}, {5, 23, DOWN}, {31, 23, DOWN}, {0, 0, UP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " heading " << c.heading);
+    board.reset();
+    board.head_x = c.x;
+    board.head_y = c.y;
+    board.direction = c.heading;
+    board.score = 20;
+    LogCapture log;
+    EXPECT_EQ(board.step(), GAME_QUIT);
+    EXPECT_EQ(board.head_x, c.x);
+    EXPECT_EQ(board.head_y, c.y);
+    EXPECT_EQ(board.score, 20);
+    std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "GAME:PLANSZA: SnakeHead is at:  WALL");
+    EXPECT_EQ(lines[2], "GAME:PLANSZA: Snake dies!");
+  }
+}
+
+// The cell that the bottle's draws land on first among the empty ones, as a
+// column and then a row each time.
+std::pair<int, int> next_free_draw(const std::vector<BoardCell>& cells) {
+  for (;;) {
+    int x = std::rand() % kBoardColumns;
+    int y = std::rand() % kBoardRows;
+    if (cells[static_cast<size_t>(x * kBoardRows + y)].kind == NONE) return {x, y};
+  }
+}
+
+// Eating a bottle draws the new head cell's frame first and then the new
+// bottle's cell, so a seed decides both. Many seeds, many layouts.
+TEST_F(SnakeStep, EatingDrawsTheHeadFrameBeforeTheNewBottle) {
+  std::set<std::pair<int, int>> bottles;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    start_alone(board, 10, 10, RIGHT, 10);
+    board.cell(11, 10).kind = BONUS;
+    // The board as the draws see it: the head moved on, its old cell body.
+    std::vector<BoardCell> after = cells_of(board);
+    after[10 * kBoardRows + 10].kind = SNAKE;
+    after[11 * kBoardRows + 10].kind = SNAKEHEAD;
+    std::srand(seed);
+    const int frame = std::rand() % kSnakeFrames;
+    const std::pair<int, int> bottle = next_free_draw(after);
+
+    std::srand(seed);
+    ASSERT_EQ(board.step(), GAME_OK);
+    EXPECT_EQ(board.cell(11, 10).frame, frame);
+    ASSERT_EQ(board.cell(bottle.first, bottle.second).kind, BONUS);
+    bottles.insert(bottle);
+  }
+  EXPECT_GT(bottles.size(), 150u);
 }
 
 TEST_F(SnakeStep, EveryBodyCellShowsTheNextFrameEachStep) {

@@ -216,7 +216,8 @@ TEST_F(HighScoreScreenTest, NewScoreIsInsertedNamedAndSaved) {
     table.show(c.score, c.place);
 
     HighScoreTable expected;
-    for (int i = 0; i < kHighScoreEntries; ++i)
+    expected.entries[0] = before.entries[0];  // from 1 on, i - 1 is never below 0
+    for (int i = 1; i < kHighScoreEntries; ++i)
       expected.entries[i] = before.entries[i <= c.place ? i : i - 1];
     std::snprintf(expected.entries[c.place].name, kNameBytes, "%s", c.name.c_str());
     expected.entries[c.place].score = c.score;

@@ -5,6 +5,7 @@
 #include <allegro/internal/aintern.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tests/ttf/text_test_fixture.h"
@@ -113,35 +114,58 @@ std::vector<int> reference_greys(const ReferenceFace& reference, const std::vect
   return greys;
 }
 
+// Allegro's translucent mix of `ink` over `before` at 32 bits with the
+// weight set_trans_blender(0, 0, 0, grey) gives: grey + 1 parts of 256 (none
+// for grey 0), red and blue worked out together, in unsigned long arithmetic
+// whose borrows it keeps.
+int trans_mix_32(int ink, int before, int grey) {
+  const unsigned long x = static_cast<unsigned long>(ink);
+  const unsigned long y = static_cast<unsigned long>(before);
+  const unsigned long n = grey ? static_cast<unsigned long>(grey) + 1 : 0;
+  const unsigned long red_blue = ((x & 0xFF00FF) - (y & 0xFF00FF)) * n / 256 + y;
+  const unsigned long green = ((x & 0xFF00) - (y & 0xFF00)) * n / 256 + (y & 0xFF00);
+  return static_cast<int>((red_blue & 0xFF00FF) | (green & 0xFF00));
+}
+
+// Each pixel a glyph covers is the picture mixed with the text colour at
+// that pixel's grey level, exactly: on a 32-bit bitmap nothing rounds.
 TEST_F(TextDrawTest, AntiAliasedTransparentMixesWithThePictureAndEndsInSolidMode) {
   const char* text = "Wag";
-  paint_test_picture(canvas_);
-  blit(canvas_, expected_, 0, 0, 0, 0, canvas_->w, canvas_->h);
+  struct Depth32 {
+    Depth32() { set_color_depth(32); }
+    ~Depth32() { set_color_depth(16); }  // the depth every other test draws at
+  } depth;
+  std::unique_ptr<BITMAP, void (*)(BITMAP*)> canvas_owner(create_bitmap(canvas_->w, canvas_->h),
+                                                          destroy_bitmap);
+  std::unique_ptr<BITMAP, void (*)(BITMAP*)> before_owner(create_bitmap(canvas_->w, canvas_->h),
+                                                          destroy_bitmap);
+  BITMAP* canvas = canvas_owner.get();
+  BITMAP* before = before_owner.get();
+  const int ink = makecol(255, 205, 4);
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_NE(before, nullptr);
+  paint_test_picture(canvas);
+  blit(canvas, before, 0, 0, 0, 0, canvas->w, canvas->h);
   xor_mode(TRUE);
-  ttf_textout_aa(canvas_, font_, text, kX, kY, kInk());
+  ttf_textout_aa(canvas, font_, text, kX, kY, ink);
   EXPECT_EQ(_drawing_mode, DRAW_MODE_SOLID);
 
-  std::vector<int> greys = reference_greys(reference_, indices_of(text), canvas_, kX, kY, kSize);
+  std::vector<int> greys = reference_greys(reference_, indices_of(text), canvas, kX, kY, kSize);
   int mixed = 0;
-  for (int y = 0; y < canvas_->h; y++) {
-    for (int x = 0; x < canvas_->w; x++) {
-      int grey = greys[static_cast<size_t>(y * canvas_->w + x)];
-      int before = getpixel(expected_, x, y);
-      int after = getpixel(canvas_, x, y);
-      if (grey <= 0 && grey != -2) {
-        ASSERT_EQ(after, before) << x << "," << y;
-      } else if (grey == 255) {
-        ASSERT_EQ(after, kInk()) << x << "," << y;
-      } else if (grey > 0) {
-        ASSERT_TRUE(lies_between(after, before, kInk())) << x << "," << y << " grey " << grey;
-        mixed += after != before && after != kInk();
-      }
+  for (int y = 0; y < canvas->h; y++) {
+    for (int x = 0; x < canvas->w; x++) {
+      int grey = greys[static_cast<size_t>(y * canvas->w + x)];
+      if (grey == -2) continue;  // two glyphs overlap here
+      int was = getpixel(before, x, y);
+      int expected = grey < 0 ? was : trans_mix_32(ink, was, grey);
+      ASSERT_EQ(getpixel(canvas, x, y), expected) << x << "," << y << " grey " << grey;
+      mixed += grey > 0 && grey < 255;
     }
   }
-  EXPECT_GT(mixed, 0);
+  EXPECT_GT(mixed, 100);
   // Solid mode writes the exact colour, whatever blender the text left.
-  putpixel(canvas_, 0, 0, makecol(255, 255, 255));
-  EXPECT_EQ(getpixel(canvas_, 0, 0), makecol(255, 255, 255));
+  putpixel(canvas, 0, 0, makecol(255, 255, 255));
+  EXPECT_EQ(getpixel(canvas, 0, 0), makecol(255, 255, 255));
 }
 
 TEST_F(TextDrawTest, AntiAliasedWithFillColourShadesFromBackgroundToText) {

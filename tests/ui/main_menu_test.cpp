@@ -268,14 +268,26 @@ TEST_F(MainMenuTest, EditorsReadKeysUntilEscOrEnter) {
   EXPECT_EQ(game_board.obstacles, 1);
 }
 
+int speed_edits = 0;
+int counted_edit_speed() {
+  ++speed_edits;
+  return edit_speed();
+}
+
+// After ESC ends the speed editor the options menu is still open, so the next
+// ENTER edits the speed again; had ESC closed the menu, that ENTER would
+// open it anew and the next ESC close it.
 TEST_F(MainMenuTest, EscInsideAnEditorOnlyEndsTheEditing) {
+  options_menu.set_item(0, "Game Speed : #1", counted_edit_speed, DISABLED, nullptr);
+  speed_edits = 0;
   main_menu.selected = 2;
-  // Open the options, edit the speed, leave the editor, close the options.
-  queue_keys({KEY_ENTER, KEY_ENTER, KEY_ESC, KEY_ESC});
+  // Open the options, edit the speed, ESC, edit it again, ESC, close the options.
+  queue_keys({KEY_ENTER, KEY_ENTER, KEY_ESC, KEY_ENTER, KEY_ESC, KEY_ESC});
   {
     RepeatingKey esc(KEY_ESC);  // and leave the main menu
     main_menu.run(240, 194);
   }
+  EXPECT_EQ(speed_edits, 2);
   EXPECT_EQ(main_menu.canvas, nullptr);
   EXPECT_EQ(options_menu.canvas, nullptr);
   EXPECT_EQ(options_menu.x, 386);
