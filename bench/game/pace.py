@@ -5,8 +5,8 @@ For each speed: starts the game with -debug under a private Xvfb (sound on,
 sent by ALSA's file plugin to /dev/null), sets the speed in the options menu,
 starts a game and steers the snake clockwise round the field from the board
 maps in its own debug log, keeping it alive while the log's frame lines are
-timed as they arrive. The rate is the slope of frame number over arrival
-time. Exits with 1 when a speed is off the table by more than the tolerance
+timed as they arrive. The rate is the least-squares slope of frame number
+over arrival time (the first-to-last rate is shown beside it). Exits with 1 when a speed is off the table by more than the tolerance
 or its snake could not be kept alive.
 
     python3 bench/game/pace.py [--build build] [--speeds 1,10,20] [--seconds 10]
@@ -14,7 +14,9 @@ or its snake could not be kept alive.
 """
 
 import argparse
+import ctypes
 import os
+import subprocess
 import sys
 import time
 
@@ -22,14 +24,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 import game_harness  # noqa: E402
-from game_harness import GameRun, find_cell, KEY_OF_HEADING, MAP_ROWS  # noqa: E402
+from game_harness import GameRun, find_cell, wait_until, KEY_OF_HEADING, MAP_ROWS  # noqa: E402
 
 DEFAULT_SPEEDS = (1, 10, 20)
 START_SPEED = 10  # the speed a fresh program starts with
 FRAME_LINE = "GAME:FRAME: Doing Frame "
 VECTOR_LINE = "GAME:PLANSZA: SnakeVector: "
 MAP_LINE = "GAME:PLANSZA: Map screenshot"
-KEY_GAP = 0.25  # seconds between menu keys: each arrow key empties the buffer once handled
+KEY_GAP = 0.1  # seconds after a menu key's redrawing before the next key
 # How long a turn may take from the map that asks for it to the step that
 # makes it (reading the log, starting xdotool, the key reaching the game).
 TURN_LATENCY = 0.3
@@ -41,6 +43,38 @@ def steps_per_second(speed):
 
 class SnakeDied(Exception):
     pass
+
+
+class KeyPresser:
+    """Presses keys on the game's X server through the XTest extension, in well under a step.
+
+    Starting xdotool for each key takes tens of milliseconds, more on a busy
+    machine: at 30 steps a second that is a turn or two too late.
+    """
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtest = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open the X display " + display)
+
+    def key(self, name):
+        code = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(name.encode()))
+        self.xtest.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtest.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x11.XFlush(self.display)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
 
 
 class Clockwise:
@@ -111,21 +145,46 @@ class LogReader:
         return self.frames[-1][1] - self.frames[0][1] if len(self.frames) > 1 else 0.0
 
 
-def set_speed_by_keys(run, speed):
-    """From the main menu with "New Game" highlighted: Options, edit the speed, back, New Game."""
+def picture(run):
+    """The whole X screen's pixels, whatever its size and wherever the game draws on it."""
+    return subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=run.env,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
+
+
+def wait_for_still_menu(run):
+    """Waits until the screen shows something and stays the same between two looks."""
+    last = [None]
+
+    def still():
+        now = picture(run)
+        settled = now == last[0] and any(now)
+        last[0] = now
+        return settled
+    wait_until(still, 30, "the main menu")
+
+
+def set_speed_by_keys(run, keys_to, speed):
+    """From the main menu with "New Game" highlighted: Options, edit the speed, back to "New Game".
+
+    Every key here redraws part of the menu; the next key waits for that, and
+    a little more, because an arrow key empties the key buffer after drawing.
+    """
     change = "Up" if speed > START_SPEED else "Down"
     keys = (["Down", "Down", "Right", "Return"] + [change] * abs(speed - START_SPEED)
-            + ["Return", "Escape", "Up", "Up", "Return"])
+            + ["Return", "Escape", "Up", "Up"])
     for name in keys:
-        run.key(name)
+        before = picture(run)
+        keys_to.key(name)
+        wait_until(lambda: picture(run) != before, 20, "the menu's answer to " + name)
         time.sleep(KEY_GAP)
 
 
-def steer_and_time(run, offset, speed, seconds):
+def steer_and_time(run, keys_to, offset, speed, seconds):
     """Keeps the snake going round until the frame lines span `seconds`; returns the frames."""
     margin = min(9, max(2, round(steps_per_second(speed) * TURN_LATENCY)))
     pilot = Clockwise(margin)
     reader = LogReader(os.path.join(run.data, "Debug.txt"), offset)
+    keys_to.key("Return")  # New Game: the snake heads for the top wall at once
     pending, pending_maps = None, 0
     deadline = time.monotonic() + seconds + 30
     try:
@@ -140,7 +199,7 @@ def steer_and_time(run, offset, speed, seconds):
                 else:
                     wanted = pilot.turn(find_cell(reader.last_map, "+"), reader.heading)
                     if wanted:
-                        run.key(KEY_OF_HEADING[wanted])
+                        keys_to.key(KEY_OF_HEADING[wanted])
                         pending, pending_maps = wanted, 0
             if reader.died:
                 raise SnakeDied("the snake died after %.1f s; last map:\n%s"
@@ -167,10 +226,14 @@ def measure(options, speed):
                  screen_size=options.screen) as run:
         run.start(program=options.exe)
         run.wait_for_log("DATAFILE:All objects loaded OK!\n", timeout=60)
-        time.sleep(1.0)  # the main menu's first drawing; keys before its loop may be cleared
+        wait_for_still_menu(run)
         offset = len(run.log().encode("latin-1"))
-        set_speed_by_keys(run, speed)
-        frames = steer_and_time(run, offset, speed, options.seconds)
+        keys_to = KeyPresser(run.server.display)
+        try:
+            set_speed_by_keys(run, keys_to, speed)
+            frames = steer_and_time(run, keys_to, offset, speed, options.seconds)
+        finally:
+            keys_to.close()
         return frames, frames[-1][1] - frames[0][1], slope_rate(frames)
 
 
@@ -209,7 +272,7 @@ def main():
 
     print("game %s %s, screen %dx%d, load average %s" % (options.exe, options.game_args, *options.screen,
                                                          load_average()))
-    print("speed  table  measured  error     steps  seconds  tries")
+    print("speed  table  measured  error     first-to-last  steps  seconds  tries")
     failed = 0
     for speed in [int(s) for s in options.speeds.split(",")]:
         table = steps_per_second(speed)
@@ -236,9 +299,9 @@ def main():
         error = (rate - table) / table
         within = abs(error) <= options.tolerance
         failed += not within
-        print("%5d  %5d  %8.4f  %+.3f%%  %5d  %7.2f  %5d  %s" % (speed, table, rate, 100 * error,
-                                                                 frames[-1][0] - frames[0][0], span, attempt,
-                                                                 "ok" if within else "OFF"))
+        steps = frames[-1][0] - frames[0][0]
+        print("%5d  %5d  %8.4f  %+.3f%%  %13.4f  %5d  %7.2f  %5d  %s" % (
+            speed, table, rate, 100 * error, steps / span, steps, span, attempt, "ok" if within else "OFF"))
     print("load average %s" % load_average())
     return 1 if failed else 0
 
