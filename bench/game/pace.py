@@ -34,7 +34,7 @@ MAP_LINE = "GAME:PLANSZA: Map screenshot"
 KEY_GAP = 0.1  # seconds after a menu key's redrawing before the next key
 # How long a turn may take from the map that asks for it to the step that
 # makes it (reading the log, starting xdotool, the key reaching the game).
-TURN_LATENCY = 0.3
+TURN_LATENCY = 0.6
 
 
 def steps_per_second(speed):
@@ -251,6 +251,17 @@ def load_average():
         return f.read().split()[0]
 
 
+def joined_game_args(argv):
+    """`--game-args "-scale 3"` as `--game-args=-scale 3`: a value starting with a dash is no option here."""
+    joined = []
+    for word in argv:
+        if joined and joined[-1] == "--game-args":
+            joined[-1] += "=" + word
+        else:
+            joined.append(word)
+    return joined
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build", help="the build folder (default: build)")
@@ -264,7 +275,7 @@ def main():
                         help="the Xvfb screen, WIDTHxHEIGHT (default 640x480)")
     parser.add_argument("--tolerance", type=float, default=0.01, help="allowed error (default 0.01)")
     parser.add_argument("--tries", type=int, default=3, help="games per speed before giving up")
-    options = parser.parse_args()
+    options = parser.parse_args(joined_game_args(sys.argv[1:]))
     options.exe = os.path.abspath(options.exe or os.path.join(options.build, "bramwick"))
     options.data_file = os.path.abspath(options.data_file or os.path.join(options.build, "Data", "bram.dat"))
     if options.seconds < 8:
