@@ -30,7 +30,7 @@ TEST_F(TextLengthTest, UnmappedCharacterMeasuresAsGlyphZero) {
 
 TEST_F(TextLengthTest, WithoutACharmapCodesAreGlyphNumbers) {
   font_->face->charmap = nullptr;
-  EXPECT_EQ(ttf_text_length(font_, "A"), static_cast<int>(font_->glyphs['A']->advance.x >> 6));
+  EXPECT_EQ(ttf_text_length(font_, "A"), static_cast<int>(font_->glyphs[int{'A'}]->advance.x >> 6));
   // U+4E00 is past Vera's 268 glyphs.
   EXPECT_EQ(ttf_text_length(font_, "\xE4\xB8\x80"), static_cast<int>(font_->glyphs[0]->advance.x >> 6));
 }
