@@ -1,11 +1,15 @@
-// The game's two command-line options.
+// The game's command-line options.
 #pragma once
 
 struct CommandLine {
-  bool debug = false;  // -debug: write Data/Debug.txt
-  bool sound = true;   // -nosound turns it off
+  bool debug = false;   // -debug: write Data/Debug.txt
+  bool sound = true;    // -nosound turns it off
+  bool window = false;  // -window: a window instead of the full screen
+  int scale = 0;        // -scale N, N from 1 to 4: the picture's enlargement; 0 when not given
 };
 
-// Looks at argv[1..argc-1]; only exact, case-sensitive "-debug" and
-// "-nosound" count, repeats count once, everything else is ignored.
+// Looks at argv[1..argc-1]; only exact, case-sensitive "-debug", "-nosound",
+// "-window" and "-scale" followed by one of "1" to "4" count. Repeats count
+// once (the last -scale wins); everything else is ignored, including a
+// "-scale" whose next argument is not one of those values.
 CommandLine parse_command_line(int argc, const char* const* argv);

@@ -13,6 +13,7 @@
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "ttf/ttf.h"
+#include "ui/display.h"
 #include "ui/main_menu.h"
 #include "ui/window_events.h"
 
@@ -36,6 +37,8 @@ void report_missing_display() {
     std::fprintf(stderr, "bramwick: cannot open the X display \"%s\"\n", display);
 }
 
+DisplayRequest display_request;  // from the command line, for initialize_game
+
 }  // namespace
 
 // Sets the display up and loads the resources; 0 on success, 1 on failure.
@@ -45,14 +48,15 @@ int initialize_game(int width, int height) {
   ttf_init();
   debug_log.write_line("Bramwick Debug File", -1);
   set_color_depth(kColourDepth);
-  if (set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) != 0) {
+  if (display_open(display_request, width, height) != 0) {
     debug_log.write_line("\nGRAPHICS:ERROR: Could not initialize graphics mode 640x480x16!", -1);
     return 1;
   }
   debug_log.write_line("GRAPHICS:Graphics mode initialization OK!", -1);
   // Without it the game is not paused when the focus goes: not worth failing for.
   install_focus_watch();
-  draw_loading_screen(screen);
+  draw_loading_screen(display_picture());
+  display_present();
   game_board.back_buffer = create_bitmap(width, height);
   return load_resources();
 }
@@ -73,6 +77,8 @@ int main(int argc, char** argv) {
   debug_log.set_enabled(options.debug ? 1 : 0);
   if (options.debug) debug_log.write_start_banner();
   sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
+  display_request.window = options.window;
+  display_request.scale = options.scale;
 
   if (initialize_game(kScreenWidth, kScreenHeight) != 0) {
     allegro_message("Failed to initialize Bramwick");

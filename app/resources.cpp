@@ -16,6 +16,7 @@
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
 #include "ui/credits.h"
+#include "ui/display.h"
 #include "ui/menu.h"
 
 namespace {
@@ -167,7 +168,8 @@ int load_resources() {
   if (!load_fonts(entries)) return 1;
 
   debug_log.write_line("DATAFILE:All objects loaded OK!", -1);
-  clear_bitmap(screen);
+  clear_bitmap(display_picture());
+  display_present();
   return 0;
 }
 

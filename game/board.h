@@ -66,7 +66,7 @@ class GameBoard {
   int step();
 
   // Draws the whole board and the score into the back buffer and copies it to
-  // `screen`. Does nothing without a back buffer; missing sprites are skipped.
+  // the picture (ui/display). Does nothing without a back buffer; missing sprites are skipped.
   void render();
   // Puts "Paused" and the blue snake icon over the screen and waits for P.
   void show_pause();

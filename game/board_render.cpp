@@ -7,6 +7,7 @@
 #include "diag/codes.h"
 #include "game/board.h"
 #include "ttf/ttf.h"
+#include "ui/display.h"
 #include "ui/key_wait.h"
 #include "ui/window_events.h"
 
@@ -77,7 +78,10 @@ void GameBoard::render() {
   clear_bitmap(back_buffer);
   draw_cells(*this);
   draw_score(back_buffer, score);
-  if (screen) blit(back_buffer, screen, 0, 0, 0, 0, kScreenWidth, kScreenHeight);
+  BITMAP* picture = display_picture();
+  if (!picture) return;
+  blit(back_buffer, picture, 0, 0, 0, 0, kScreenWidth, kScreenHeight);
+  display_present();
 }
 
 namespace {
@@ -123,17 +127,19 @@ BITMAP* make_pause_icon(BITMAP* snake) {
 }  // namespace
 
 void GameBoard::show_pause() {
-  if (screen) {
+  BITMAP* picture = display_picture();
+  if (picture) {
     BITMAP* icon = make_pause_icon(sprites[kPausedSprite]);
     if (icon) {
-      draw_sprite(screen, icon, kPauseIconX, kPauseIconY);
+      draw_sprite(picture, icon, kPauseIconX, kPauseIconY);
       destroy_bitmap(icon);
     }
     BITMAP* text = make_paused_text(big_font);
     if (text) {
-      draw_sprite(screen, text, kScreenWidth / 2 - text->w / 2, kScreenHeight / 2 - text->h / 2);
+      draw_sprite(picture, text, kScreenWidth / 2 - text->w / 2, kScreenHeight / 2 - text->h / 2);
       destroy_bitmap(text);
     }
+    display_present();
   }
   wait_for_key(KEY_P);
 }

@@ -10,6 +10,7 @@
 #include "game/board.h"
 #include "scores/highscore_screen.h"
 #include "ttf/ttf.h"
+#include "ui/display.h"
 #include "ui/key_wait.h"
 #include "ui/menu.h"
 #include "ui/window_events.h"
@@ -94,7 +95,8 @@ void show_game_over_box(int score) {
   const TrueTypeFont* text_font = main_menu.text_font;
   BITMAP* box = nullptr;
   int line_height = 0;
-  if (text_font && screen) {
+  BITMAP* picture = display_picture();
+  if (text_font && picture) {
     line_height = ttf_get_font_height(text_font);
     box = create_bitmap(ttf_text_length(text_font, "Press Space"), 3 * line_height + 10);
   }
@@ -108,8 +110,9 @@ void show_game_over_box(int score) {
   ttf_textout_centre_aa(box, text_font, "Game Over", centre, 0, red);
   ttf_textprintf_centre_aa(box, text_font, centre, line_height, red, "Score : %d", score);
   ttf_textout_centre_aa(box, text_font, "Press Space", centre, 2 * line_height, red);
-  draw_sprite(screen, box, kScreenCentreX - box->w / 2, kScreenCentreY - box->h / 2);
+  draw_sprite(picture, box, kScreenCentreX - box->w / 2, kScreenCentreY - box->h / 2);
   destroy_bitmap(box);
+  display_present();
 }
 
 void wait_for_space() { wait_for_key(KEY_SPACE); }

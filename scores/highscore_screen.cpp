@@ -11,6 +11,7 @@
 #include "scores/highscore_layout.h"
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
+#include "ui/display.h"
 #include "ui/key_wait.h"
 
 namespace {
@@ -54,7 +55,10 @@ void draw_not_saved(BITMAP* canvas, TrueTypeFont* font) {
   ttf_set_font_size(font, 0, layout::kRowSize);
 }
 
-void copy_to_screen(BITMAP* canvas) { blit(canvas, screen, 0, 0, 0, 0, canvas->w, canvas->h); }
+void copy_to_screen(BITMAP* canvas) {
+  blit(canvas, display_picture(), 0, 0, 0, 0, canvas->w, canvas->h);
+  display_present();
+}
 
 void store_name(HighScoreEntry& entry, const char* typed) {
   std::memset(entry.name, 0, kNameBytes);
@@ -111,7 +115,8 @@ namespace {
 
 void wait_for_space_then_clear() {
   wait_for_key(KEY_SPACE);
-  clear_bitmap(screen);
+  clear_bitmap(display_picture());
+  display_present();
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #pragma once
 
 // Loads the file, shows the table without a new entry, drops every key but
-// SPACE, then clears `screen`. Always MENU_REDRAW.
+// SPACE, then clears the picture. Always MENU_REDRAW.
 int show_highscores();
 
 // The end of a game: finds the score's place (reloading the file) and logs
 // it; a place in the table opens the screen, with name entry for a score
-// other than 0, then waits for SPACE and clears `screen`.
+// other than 0, then waits for SPACE and clears the picture.
 void pass_to_highscores(int score);

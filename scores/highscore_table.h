@@ -45,7 +45,7 @@ class HighScoreTable {
   // index 0 to 9 that `score` would take, ties ranking above; kNoPlace if none.
   int place_of(int score);
 
-  // Draws the table on `screen`. A non-zero `score` is a new result for index
+  // Draws the table on the picture (ui/display). A non-zero `score` is a new result for index
   // `place` (0 to 9): it is inserted, named by the player, saved, and the table
   // is drawn again. The font is at 20 pixels afterwards.
   void show(int score, int place);

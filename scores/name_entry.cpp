@@ -8,6 +8,7 @@
 #include "scores/highscore_layout.h"
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
+#include "ui/display.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -56,7 +57,10 @@ void redraw(NameLine& line, bool with_cursor) {
   line.drawn_right = std::max(line.drawn_right, right + layout::kRowMargin);
 }
 
-void copy_to_screen(BITMAP* canvas) { blit(canvas, screen, 0, 0, 0, 0, canvas->w, canvas->h); }
+void copy_to_screen(BITMAP* canvas) {
+  blit(canvas, display_picture(), 0, 0, 0, 0, canvas->w, canvas->h);
+  display_present();
+}
 
 bool typeable(int character) { return character >= kFirstPrintable && character != kDelete; }
 

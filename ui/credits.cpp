@@ -7,6 +7,7 @@
 #include "build_settings.h"
 #include "diag/codes.h"
 #include "ttf/ttf.h"
+#include "ui/display.h"
 #include "ui/menu.h"
 #include "ui/window_events.h"
 
@@ -79,7 +80,8 @@ int scroll_credits(BITMAP* canvas) {
       --credits_ticks;
       ++offset;
     }
-    draw_credits_pass(screen, canvas, offset);
+    draw_credits_pass(display_picture(), canvas, offset);
+    display_present();
     if (keypressed() && (readkey() >> 8) == KEY_ESC) break;
   } while (offset < kCreditsScrollDistance && !window_closing());
   return offset;
@@ -88,7 +90,7 @@ int scroll_credits(BITMAP* canvas) {
 int show_credits() {
   TrueTypeFont* font = main_menu.text_font;
   BITMAP* canvas = create_bitmap(kCreditsWidth, kCreditsHeight);
-  clear_bitmap(screen);
+  clear_bitmap(display_picture());
   if (canvas) {
     compose_credits(canvas, font, credits_logo);
     install_int_ex(credits_tick, BPS_TO_TIMER(kCreditsTickRate));
@@ -96,7 +98,8 @@ int show_credits() {
     remove_int(credits_tick);
     destroy_bitmap(canvas);
   }
-  clear_bitmap(screen);
+  clear_bitmap(display_picture());
+  display_present();
   if (font) ttf_set_font_size(font, 0, kMenuFontSize);
   return MENU_REDRAW;
 }

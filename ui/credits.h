@@ -37,7 +37,7 @@ void compose_credits(BITMAP* canvas, TrueTypeFont* font, BITMAP* logo);
 // and black wherever the canvas does not reach below it.
 void draw_credits_pass(BITMAP* target, BITMAP* canvas, int offset);
 
-// Draws `canvas` on `screen` with its top at 480 - offset on every pass,
+// Draws `canvas` on the picture (ui/display) with its top at 480 - offset on every pass,
 // the offset growing by one per credits tick, until ESC is read (other keys
 // are dropped), the offset reaches 1550 or the window is to close. Returns
 // the offset reached.

@@ -10,6 +10,7 @@
 #include "diag/codes.h"
 #include "game/board.h"
 #include "ttf/ttf.h"
+#include "ui/display.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -141,7 +142,8 @@ void Menu::draw(int mode) {
   if (mode != MENU_CLEAN) {
     for (int row = 0; row < item_count; ++row) draw_row(row, mode);
   }
-  blit(canvas, screen, 0, 0, x, y, canvas->w, canvas->h);
+  blit(canvas, display_picture(), 0, 0, x, y, canvas->w, canvas->h);
+  display_present();
 }
 
 void Menu::draw_row(int row, int mode) {

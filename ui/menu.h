@@ -46,7 +46,7 @@ class Menu {
 
   // Draws the rows on the canvas in mode MENU_CLEAN (blank), MENU_EDIT
   // (highlighted row in white) or any other (normal) and copies the canvas
-  // to `screen` at (x, y). Without a canvas nothing is drawn.
+  // to the picture (ui/display) at (x, y). Without a canvas nothing is drawn.
   void draw(int mode);
   // Moves the highlight by `delta`, wrapping and skipping DISABLED rows, and
   // redraws. In a menu with no row to land on the highlight stays.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,6 +31,47 @@ TEST(CommandLine, OnlyExactOptionsCount) {
     CommandLine options = parse(c.args);
     EXPECT_EQ(options.debug, c.debug) << c.args.size();
     EXPECT_EQ(options.sound, c.sound) << c.args.size();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLine, WindowAndScaleTakeOnlyExactValues) {
+  struct Case {
+    std::vector<const char*> args;
+    bool window;
+    int scale;
+    bool debug;
+  } cases[] = {
+      {{}, false, 0, false},
+      {{"-window"}, true, 0, false},
+      {{"-WINDOW", "-windowed", "window"}, false, 0, false},
+      {{"-scale", "1"}, false, 1, false},
+      {{"-scale", "4", "-window"}, true, 4, false},
+      {{"-window", "-scale", "3"}, true, 3, false},
+      {{"-scale", "2", "-scale", "3"}, false, 3, false},
+      {{"-scale", "3", "-scale", "9"}, false, 3, false},
+      {{"-scale", "0"}, false, 0, false},
+      {{"-scale", "5"}, false, 0, false},
+      {{"-scale", "22"}, false, 0, false},
+      {{"-scale", "2x"}, false, 0, false},
+      {{"-scale", ""}, false, 0, false},
+      {{"-scale"}, false, 0, false},
+      {{"-scale2"}, false, 0, false},
+      {{"-SCALE", "2"}, false, 0, false},
+      {{"2", "-scale"}, false, 0, false},
+      // A -scale without a value does not swallow the option after it.
+      {{"-scale", "-debug"}, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    CommandLine options = parse(c.args);
+    std::string args;
+    for (const char* a : c.args) args += std::string(a) + " ";
+    EXPECT_EQ(options.window, c.window) << args;
+    EXPECT_EQ(options.scale, c.scale) << args;
+    EXPECT_EQ(options.debug, c.debug) << args;
   }
 }
 
