@@ -8,7 +8,9 @@
 namespace {
 
 BITMAP* picture = nullptr;
-PicturePresenter presenter;
+// Never destroyed: the library shuts down before static objects are, and the
+// picture lives as long as the process, like everything made at start-up.
+PicturePresenter& presenter = *new PicturePresenter;
 
 // A mode as large as the desktop, or a window enlarged by a whole factor;
 // false when neither could be set.
@@ -27,9 +29,16 @@ bool set_preferred_mode(const DisplayRequest& request, int width, int height) {
   return set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, desktop_w, desktop_h, 0, 0) == 0;
 }
 
+void release_picture() {
+  presenter.stop();
+  if (picture) destroy_bitmap(picture);
+  picture = nullptr;
+}
+
 }  // namespace
 
 int display_open(const DisplayRequest& request, int width, int height) {
+  release_picture();
   if (!set_preferred_mode(request, width, height) && set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) != 0) {
     return 1;
   }

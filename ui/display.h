@@ -18,7 +18,7 @@ struct DisplayRequest {
 // requested factor, or the largest whose window fits within nine tenths of
 // the desktop. When that cannot be had, set_gfx_mode(GFX_AUTODETECT, width,
 // height, 0, 0). Returns 0, or 1 when no mode could be set or the picture not
-// be made.
+// be made. Opening again replaces the mode and the picture.
 int display_open(const DisplayRequest& request, int width, int height);
 
 // The picture every screen draws on. Before display_open (unit tests, timing
