@@ -1,7 +1,9 @@
 """Runs the real game under a private Xvfb and drives it like a player.
 
-Each GameRun gets its own X server (640x480x24, so the game's full screen
-covers the root window pixel for pixel), its own working folder with a Data
+Each GameRun gets its own X server (by default 640x480x24, so the game's full
+screen covers the root window pixel for pixel; on a larger screen the game's
+picture is enlarged and centred, and screenshots give back the picture), its
+own working folder with a Data
 folder, a fake `xmessage` first in PATH that records the message box text,
 and a HOME whose ALSA setting can send the sound to a file. Everything is
 waited for with a deadline, never with a fixed sleep.
@@ -20,7 +22,7 @@ TOOLS = os.environ.get("BRAMWICK_TOOLS", os.path.join(os.path.dirname(__file__),
 PASSWORD = os.environ.get("BRAMWICK_PASSWORD", "")
 ASSETS = os.environ.get("BRAMWICK_ASSETS", os.path.join(os.path.dirname(__file__), "..", "..", "assets"))
 
-WIDTH, HEIGHT = 640, 480
+WIDTH, HEIGHT = 640, 480  # the game's picture
 
 FAKE_XMESSAGE = """#!/bin/sh
 # Stands in for the library's message box: records the text (the last
@@ -127,6 +129,37 @@ class Screen:
                        input=self.raw, check=True)
 
 
+def shrink(raw, size, factor, left, top):
+    """The 640x480 picture whose every pixel is a factor x factor block of `raw`
+    (RGB rows of `size`) from (left, top) on, with black all around it.
+
+    Raises AssertionError naming the first place where `raw` is anything else.
+    """
+    width, height = size
+    stride = width * 3
+    right, bottom = left + WIDTH * factor, top + HEIGHT * factor
+    black = bytes(stride)
+    for y in list(range(top)) + list(range(bottom, height)):
+        if raw[y * stride:(y + 1) * stride] != black:
+            raise AssertionError("screen row %d is not black outside the picture" % y)
+    picture = bytearray()
+    for py in range(HEIGHT):
+        y = top + py * factor
+        row = raw[y * stride + left * 3:y * stride + right * 3]
+        for k in range(1, factor):
+            if raw[(y + k) * stride + left * 3:(y + k) * stride + right * 3] != row:
+                raise AssertionError("screen row %d differs from row %d of its block" % (y + k, y))
+        for k in range(factor):
+            line = raw[(y + k) * stride:(y + k + 1) * stride]
+            if line[:left * 3] != black[:left * 3] or line[right * 3:] != black[right * 3:]:
+                raise AssertionError("screen row %d is not black beside the picture" % (y + k))
+        pixels = [row[i:i + 3] for i in range(0, len(row), 3 * factor)]
+        if b"".join(p * factor for p in pixels) != row:
+            raise AssertionError("screen row %d is not made of %d-pixel blocks" % (y, factor))
+        picture += b"".join(pixels)
+    return bytes(picture)
+
+
 def near(a, b, tolerance):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
@@ -135,11 +168,19 @@ class GameRun:
     """The game in a fresh working folder on a private X server."""
 
     def __init__(self, args=(), data_file=DATA_FILE, capture_sound=False, keep_folder=None,
-                 screen_size=(WIDTH, HEIGHT)):
-        """`screen_size` larger than 640x480 leaves room for other windows; the game's
-        picture is then centred on it, and screenshots are taken of that part."""
-        self.server = XServer(screen_size)
-        self.picture_at = ((screen_size[0] - WIDTH) // 2, (screen_size[1] - HEIGHT) // 2)
+                 screen=(WIDTH, HEIGHT), picture=None, screen_size=None):
+        """`screen` (or `screen_size`) is the X screen's size; `picture` (factor, x, y,
+        window) says where screenshots find the game's picture: enlarged by factor with its
+        corner at (x, y) on the root window, or in the game's own window when `window` is
+        true. Without it, the picture is where the full screen puts it: enlarged by the
+        largest whole factor that fits, centred (on 640x480, the root window itself)."""
+        screen = tuple(screen_size or screen)
+        if picture is None and screen != (WIDTH, HEIGHT):
+            factor = max(1, min(screen[0] // WIDTH, screen[1] // HEIGHT))
+            picture = (factor, (screen[0] - WIDTH * factor) // 2, (screen[1] - HEIGHT * factor) // 2, False)
+        self.server = XServer(screen)
+        self.screen_size = screen
+        self.picture = picture
         self.folder = keep_folder or tempfile.mkdtemp(prefix="bramwick-e2e-")
         self.data = os.path.join(self.folder, "Data")
         os.makedirs(self.data, exist_ok=True)
@@ -239,13 +280,44 @@ class GameRun:
     def type_text(self, text):
         subprocess.run(["xdotool", "type", "--delay", "80", text], env=self.env, check=True)
 
-    def screenshot(self):
-        crop = ["-crop", "%dx%d+%d+%d" % ((WIDTH, HEIGHT) + self.picture_at), "+repage"]
-        raw = subprocess.run(["import", "-window", "root"] + crop + ["-depth", "8", "rgb:-"], env=self.env,
+    def grab(self, window="root", size=None):
+        """The raw RGB pixels of a window (the root by default) of `size`."""
+        width, height = size or self.screen_size
+        raw = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"], env=self.env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
-        if len(raw) != WIDTH * HEIGHT * 3:
+        if len(raw) != width * height * 3:
             raise AssertionError("screenshot of %d bytes" % len(raw))
-        return Screen(raw)
+        return raw
+
+    def game_window(self):
+        """The id of the game's top-level window, once it has one.
+
+        The pointer is moved onto it: with no window manager, keys go to the
+        window under the pointer.
+        """
+        if getattr(self, "window_id", None) is None:
+            def find():
+                found = subprocess.run(["xdotool", "search", "--name", "^Bramwick$"], env=self.env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+                return found[0].decode() if found else None
+            self.window_id = wait_until(find, 20, "the game's window")
+            subprocess.run(["xdotool", "mousemove", "--window", self.window_id, "1", "1"], env=self.env,
+                           check=True)
+        return self.window_id
+
+    def screenshot(self):
+        """The game's 640x480 picture. On a larger screen the shot must be that picture
+        exactly enlarged at its place, black around it; anything else fails the test."""
+        if self.picture is None:
+            return Screen(self.grab())
+        factor, left, top, window = self.picture
+        if window:
+            size = (WIDTH * factor, HEIGHT * factor)
+            raw = self.grab(self.game_window(), size)
+        else:
+            size = self.screen_size
+            raw = self.grab()
+        return Screen(shrink(raw, size, factor, left, top))
 
     def wait_for_screen(self, predicate, timeout=20, what="a screen state"):
         """Takes screenshots until `predicate(screen)` holds; returns that screen."""
