@@ -196,7 +196,8 @@ class InstalledTree(unittest.TestCase):
         headings = [line for line in lines if line and line[0].isupper() and line == line.upper()]
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "FILES", "ENVIRONMENT"):
             self.assertIn(heading, headings)
-        for text in ("bramwick [-debug] [-nosound]", "-debug", "-nosound", "Data/bram.dat", "Data/BramHS.dat",
+        for text in ("bramwick [-debug] [-nosound]", "-debug", "-nosound", "-window", "-scale N",
+                     "Data/bram.dat", "Data/BramHS.dat",
                      "Data/Debug.txt", "XDG_DATA_HOME", "Esc", "Space", "Backspace"):
             self.assertIn(text, page.stdout)
         self.assertLessEqual(max(len(line) for line in lines), 80)
