@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "diag/codes.h"
@@ -80,6 +81,19 @@ std::vector<BITMAP*> record_scroll_frames(int count) {
   return frames;
 }
 
+// CPU time of this thread in milliseconds: the program's own share of a
+// step, without the time other processes on a shared machine take from it.
+double thread_cpu_ms() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+struct Costs {
+  std::vector<double> wall;  // the X server's work included
+  std::vector<double> cpu;   // this thread's alone
+};
+
 // Waits until the X server has done everything asked of it so far.
 void wait_for_x_server() {
   XLOCK();
@@ -87,27 +101,31 @@ void wait_for_x_server() {
   XUNLOCK();
 }
 
-// Milliseconds of each presenting step over the frames, the server's work
-// included.
-std::vector<double> present_costs(const std::vector<BITMAP*>& frames) {
-  std::vector<double> costs;
+// Milliseconds of each presenting step over the frames, sorted.
+Costs present_costs(const std::vector<BITMAP*>& frames) {
+  Costs costs;
   for (BITMAP* frame : frames) {
     blit(frame, display_picture(), 0, 0, 0, 0, kWidth, kHeight);
     wait_for_x_server();
     Clock::time_point start = Clock::now();
+    double cpu_start = thread_cpu_ms();
     display_present();
+    costs.cpu.push_back(thread_cpu_ms() - cpu_start);
     wait_for_x_server();
-    costs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    costs.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::sort(costs.begin(), costs.end());
+  std::sort(costs.wall.begin(), costs.wall.end());
+  std::sort(costs.cpu.begin(), costs.cpu.end());
   return costs;
 }
 
-void print_costs(int factor, const char* what, const std::vector<double>& costs, double step_ms) {
-  double median = costs[costs.size() / 2];
-  double high = costs[costs.size() * 99 / 100];
-  std::printf("%6d  %-7s  %9.3f  %6.1f%%  %9.3f  %9.3f  %6.1f%%\n", factor, what, median,
-              100 * median / step_ms, high, costs.back(), 100 * costs.back() / step_ms);
+double median(const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; }
+
+void print_costs(int factor, const char* what, const Costs& costs, double step_ms) {
+  const std::vector<double>& wall = costs.wall;
+  std::printf("%6d  %-7s  %9.3f  %6.1f%%  %9.3f  %9.3f  %6.1f%%  %9.3f  %6.1f%%\n", factor, what,
+              median(wall), 100 * median(wall) / step_ms, wall[wall.size() * 99 / 100], wall.back(),
+              100 * wall.back() / step_ms, median(costs.cpu), 100 * median(costs.cpu) / step_ms);
 }
 
 void release(std::vector<BITMAP*>& frames) {
@@ -136,7 +154,8 @@ int main() {
   const double step_ms = 1000.0 / steps_per_second(kMaxSpeed);
   std::printf("X screen %dx%d at 16 bits; one step at speed %d takes %.1f ms\n", desktop_w, desktop_h,
               kMaxSpeed, step_ms);
-  std::printf("factor  picture  median ms  of step  99%% in ms   worst ms  of step\n");
+  std::printf("        (wall clock, the X server's work included)                  (this thread's CPU)\n");
+  std::printf("factor  picture  median ms  of step  99%% in ms   worst ms  of step  median ms  of step\n");
   bool all_cheap = true;
   for (int factor = 1; factor <= kLargestFactor; ++factor) {
     DisplayRequest request;
@@ -149,12 +168,12 @@ int main() {
       std::printf("%6d  skipped: the screen is %dx%d, too small for it\n", factor, SCREEN_W, SCREEN_H);
       continue;
     }
-    std::vector<double> game_costs = present_costs(game);
-    std::vector<double> scroll_costs = present_costs(scroll);
+    Costs game_costs = present_costs(game);
+    Costs scroll_costs = present_costs(scroll);
     print_costs(factor, "game", game_costs, step_ms);
     print_costs(factor, "scroll", scroll_costs, step_ms);
     // A game step's picture must go out well within the step.
-    all_cheap = all_cheap && game_costs[game_costs.size() / 2] < step_ms / 10;
+    all_cheap = all_cheap && median(game_costs.wall) < step_ms / 10;
   }
   release(game);
   release(scroll);
