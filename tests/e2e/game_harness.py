@@ -289,18 +289,24 @@ class GameRun:
             raise AssertionError("screenshot of %d bytes" % len(raw))
         return raw
 
-    def game_window(self):
-        """The id of the game's top-level window, once it has one.
+    def game_window(self, size):
+        """The id of the game's top-level window, once it is shown at `size`.
 
         The pointer is moved onto it: with no window manager, keys go to the
         window under the pointer.
         """
         if getattr(self, "window_id", None) is None:
             def find():
-                found = subprocess.run(["xdotool", "search", "--name", "^Bramwick$"], env=self.env,
-                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
-                return found[0].decode() if found else None
-            self.window_id = wait_until(find, 20, "the game's window")
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Bramwick$"],
+                                       env=self.env, stdout=subprocess.PIPE,
+                                       stderr=subprocess.DEVNULL).stdout.split()
+                for window in found:
+                    shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.env,
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+                    if "WIDTH=%d\nHEIGHT=%d\n" % size in shape:
+                        return window.decode()
+                return None
+            self.window_id = wait_until(find, 30, "the game's window at %dx%d" % size)
             subprocess.run(["xdotool", "mousemove", "--window", self.window_id, "1", "1"], env=self.env,
                            check=True)
         return self.window_id
@@ -313,7 +319,7 @@ class GameRun:
         factor, left, top, window = self.picture
         if window:
             size = (WIDTH * factor, HEIGHT * factor)
-            raw = self.grab(self.game_window(), size)
+            raw = self.grab(self.game_window(size), size)
         else:
             size = self.screen_size
             raw = self.grab()
