@@ -10,7 +10,7 @@ import unittest
 
 from game_harness import (OPTIONS_X, OPTIONS_Y, PAUSE_YELLOW, RED, GameRun, game_over_box_shown,
                           highscore_table_shown, leave_game_over, main_menu_shown, move_highlight_to,
-                          open_main_menu, press_and_wait, region)
+                          open_main_menu, press_and_wait, region, set_speed)
 from test_game import paused_shown
 
 OPTIONS_BOX = (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 186, OPTIONS_Y + 46)
@@ -38,10 +38,13 @@ def tour(run):
     move_highlight_to(run, 1)
     seen["table"] = press_and_wait(run, "Return", highscore_table_shown, "the high-score table")
     press_and_wait(run, "space", lambda s: main_menu_shown(s, 1), "the main menu after the table")
+    set_speed(run, 2)  # three steps a second: the keys reach the snake long before the wall does
     move_highlight_to(run, 0)
     run.key("Return")
     run.wait_for_log("GAME:FRAME: Doing Frame 2\n")
-    run.key("Left", "p")  # away from the wall ahead, then a still board
+    run.key("Left")  # away from the wall ahead; a taken turn empties the key buffer
+    run.wait_for_log("GAME:PLANSZA: SnakeVector: LEFT")
+    run.key("p")
     seen["paused"] = run.wait_for_screen(lambda s: paused_shown(s) and board_shown(s), what="the pause screen")
     run.key("p")
     run.key("Escape")
