@@ -129,9 +129,10 @@ class Screen:
                        input=self.raw, check=True)
 
 
-def shrink(raw, size, factor, left, top):
+def shrink(raw, size, factor, left, top, black_around=True):
     """The 640x480 picture whose every pixel is a factor x factor block of `raw`
-    (RGB rows of `size`) from (left, top) on, with black all around it.
+    (RGB rows of `size`) from (left, top) on, with black all around it (unless
+    `black_around` is false: other windows share the screen).
 
     Raises AssertionError naming the first place where `raw` is anything else.
     """
@@ -139,7 +140,7 @@ def shrink(raw, size, factor, left, top):
     stride = width * 3
     right, bottom = left + WIDTH * factor, top + HEIGHT * factor
     black = bytes(stride)
-    for y in list(range(top)) + list(range(bottom, height)):
+    for y in list(range(top)) + list(range(bottom, height)) if black_around else ():
         if raw[y * stride:(y + 1) * stride] != black:
             raise AssertionError("screen row %d is not black outside the picture" % y)
     picture = bytearray()
@@ -149,7 +150,7 @@ def shrink(raw, size, factor, left, top):
         for k in range(1, factor):
             if raw[(y + k) * stride + left * 3:(y + k) * stride + right * 3] != row:
                 raise AssertionError("screen row %d differs from row %d of its block" % (y + k, y))
-        for k in range(factor):
+        for k in range(factor) if black_around else ():
             line = raw[(y + k) * stride:(y + k + 1) * stride]
             if line[:left * 3] != black[:left * 3] or line[right * 3:] != black[right * 3:]:
                 raise AssertionError("screen row %d is not black beside the picture" % (y + k))
@@ -168,12 +169,14 @@ class GameRun:
     """The game in a fresh working folder on a private X server."""
 
     def __init__(self, args=(), data_file=DATA_FILE, capture_sound=False, keep_folder=None,
-                 screen=(WIDTH, HEIGHT), picture=None, screen_size=None):
+                 screen=(WIDTH, HEIGHT), picture=None, screen_size=None, shared_screen=False):
         """`screen` (or `screen_size`) is the X screen's size; `picture` (factor, x, y,
         window) says where screenshots find the game's picture: enlarged by factor with its
         corner at (x, y) on the root window, or in the game's own window when `window` is
         true. Without it, the picture is where the full screen puts it: enlarged by the
-        largest whole factor that fits, centred (on 640x480, the root window itself)."""
+        largest whole factor that fits, centred (on 640x480, the root window itself).
+        `shared_screen` says other windows stand beside the picture, so what lies
+        around it is not checked."""
         screen = tuple(screen_size or screen)
         if picture is None and screen != (WIDTH, HEIGHT):
             factor = max(1, min(screen[0] // WIDTH, screen[1] // HEIGHT))
@@ -181,6 +184,7 @@ class GameRun:
         self.server = XServer(screen)
         self.screen_size = screen
         self.picture = picture
+        self.shared_screen = shared_screen
         self.folder = keep_folder or tempfile.mkdtemp(prefix="bramwick-e2e-")
         self.data = os.path.join(self.folder, "Data")
         os.makedirs(self.data, exist_ok=True)
@@ -323,7 +327,7 @@ class GameRun:
         else:
             size = self.screen_size
             raw = self.grab()
-        return Screen(shrink(raw, size, factor, left, top))
+        return Screen(shrink(raw, size, factor, left, top, black_around=not self.shared_screen))
 
     def wait_for_screen(self, predicate, timeout=20, what="a screen state"):
         """Takes screenshots until `predicate(screen)` holds; returns that screen."""

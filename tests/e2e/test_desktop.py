@@ -25,9 +25,10 @@ def last_frame(run):
 
 class LostFocus(unittest.TestCase):
     def test_a_lost_focus_pauses_a_running_game_only_and_the_theme_plays_on(self):
-        with GameRun(args=["-debug"], capture_sound=True, screen_size=LARGE_SCREEN) as run:
+        with GameRun(args=["-debug"], capture_sound=True, screen_size=LARGE_SCREEN,
+                     shared_screen=True) as run:
             open_main_menu(run)
-            picture = x_window.picture_window(run.env)
+            picture = x_window.picture_window(run.env, LARGE_SCREEN)
             clock = subprocess.Popen(["xclock", "-geometry", "100x100+900+650"], env=run.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:

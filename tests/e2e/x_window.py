@@ -119,6 +119,7 @@ def game_window(env):
     return next(w for w, name, _, _ in windows(env) if name == "Bramwick")
 
 
-def picture_window(env):
-    """The 640x480 window that shows the game's picture and takes its keys."""
-    return next(w for w, _, width, height in windows(env) if (width, height) == (640, 480))
+def picture_window(env, size=(640, 480)):
+    """The window that shows the game's picture and takes its keys: on the full
+    screen the innermost window of the screen's `size` (listed after its parent)."""
+    return [w for w, _, width, height in windows(env) if (width, height) == tuple(size)][-1]
