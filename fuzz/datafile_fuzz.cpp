@@ -7,9 +7,6 @@
 // scaled to its board size. Besides memory errors it checks that a file the
 // check turns away leaves no file open.
 #include <allegro.h>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -21,31 +18,15 @@
 #include "app/datafile_check.h"
 #include "app/datafile_layout.h"
 #include "build_settings.h"
+#include "fuzz/fuzz_work_folder.h"
 #include "game/board.h"
 
 namespace {
 
+using fuzz::open_fd_count;
+using fuzz::require;
+
 constexpr char kDataFile[] = "Data/bram.dat";
-std::string work_folder;
-
-void require(bool holds) {
-  if (!holds) std::abort();
-}
-
-void remove_work_folder() {
-  std::remove(kDataFile);
-  rmdir("Data");
-  if (chdir("/") == 0) rmdir(work_folder.c_str());
-}
-
-int open_fd_count() {
-  DIR* folder = opendir("/proc/self/fd");
-  if (!folder) return -1;
-  int count = 0;
-  while (readdir(folder)) ++count;
-  closedir(folder);
-  return count;
-}
 
 void write_data_file(const uint8_t* data, size_t size) {
   PACKFILE* out = pack_fopen(kDataFile, F_WRITE_NOPACK);
@@ -93,10 +74,7 @@ void read_wall(const DATAFILE* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/bramwick-fuzz-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0 || mkdir("Data", 0700) != 0) return 1;
-  work_folder = pattern;
-  std::atexit(remove_work_folder);
+  if (!fuzz::enter_work_folder(kDataFile)) return 1;
   if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
   set_color_depth(16);
   packfile_password(kDataPassword);

@@ -4,9 +4,6 @@
 // code that matches the file's length, names that end inside their field,
 // a place that agrees with the table, and no password or file left behind.
 #include <allegro.h>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -17,32 +14,16 @@
 #include <string>
 
 #include "diag/codes.h"
+#include "fuzz/fuzz_work_folder.h"
 #include "scores/highscore_table.h"
 
 namespace {
 
+using fuzz::open_fd_count;
+using fuzz::require;
+
 constexpr char kTablePath[] = "Data/BramHS.dat";
 constexpr size_t kRecordBytes = 20;
-std::string work_folder;
-
-void require(bool holds) {
-  if (!holds) std::abort();
-}
-
-void remove_work_folder() {
-  std::remove(kTablePath);
-  rmdir("Data");
-  if (chdir("/") == 0) rmdir(work_folder.c_str());
-}
-
-int open_fd_count() {
-  DIR* folder = opendir("/proc/self/fd");
-  if (!folder) return -1;
-  int count = 0;
-  while (readdir(folder)) ++count;
-  closedir(folder);
-  return count;
-}
 
 void write_file(const uint8_t* data, size_t size) {
   FILE* out = std::fopen(kTablePath, "wb");
@@ -87,10 +68,7 @@ void check_place(HighScoreTable& table, int score) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/bramwick-fuzz-XXXXXX";
-  if (!mkdtemp(pattern) || chdir(pattern) != 0 || mkdir("Data", 0700) != 0) return 1;
-  work_folder = pattern;
-  std::atexit(remove_work_folder);
+  if (!fuzz::enter_work_folder(kTablePath)) return 1;
   return install_allegro(SYSTEM_NONE, &errno, atexit) == 0 ? 0 : 1;
 }
 
