@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "diag/codes.h"
 #include "game/board.h"
 #include "game/game_loop.h"
@@ -82,14 +83,6 @@ void build_busy_board(BITMAP* (&made)[kSpriteCount]) {
   game_board.reset();
   game_board.score = 123450;
   for (int step = 0; step < 9; ++step) game_board.step();
-}
-
-// CPU time of this thread in milliseconds: what drawing costs, without the
-// time other processes on a shared machine take from it.
-double thread_cpu_ms() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 void print_costs(const char* what, std::vector<double>& costs, double step_ms) {

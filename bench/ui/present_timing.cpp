@@ -16,6 +16,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/thread_clock.h"
 #include "diag/codes.h"
 #include "game/board.h"
 #include "game/game_loop.h"
@@ -79,14 +80,6 @@ std::vector<BITMAP*> record_scroll_frames(int count) {
   }
   destroy_bitmap(canvas);
   return frames;
-}
-
-// CPU time of this thread in milliseconds: the program's own share of a
-// step, without the time other processes on a shared machine take from it.
-double thread_cpu_ms() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 struct Costs {
