@@ -15,6 +15,7 @@
 #include "ttf/ttf.h"
 #include "ui/display.h"
 #include "ui/main_menu.h"
+#include "ui/wake.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
   install_close_button();  // a platform without one simply has no close button
   install_timer();
   install_keyboard();
+  // Without it the waiting screens poll instead of sleeping: slower to idle,
+  // never wrong.
+  wake_install();
 
   CommandLine options = parse_command_line(argc, argv);
   debug_log.set_enabled(options.debug ? 1 : 0);

@@ -13,6 +13,7 @@
 #include "ui/display.h"
 #include "ui/key_wait.h"
 #include "ui/menu.h"
+#include "ui/wake.h"
 #include "ui/window_events.h"
 
 std::atomic<int> pending_ticks{0};
@@ -27,7 +28,9 @@ constexpr int kScreenCentreY = 240;
 }  // namespace
 
 void game_tick() {
-  if (game_board.run_state == ENABLED) ++pending_ticks;
+  if (game_board.run_state != ENABLED) return;
+  ++pending_ticks;
+  wake_signal();
 }
 
 int steps_per_second(int speed) {
@@ -69,26 +72,39 @@ void do_one_tick(GameRun& run) {
   --pending_ticks;
 }
 
-void work_off_pending_ticks(GameRun& run) {
+bool work_off_pending_ticks(GameRun& run) {
+  bool stepped = false;
   while (pending_ticks > 0) {
     do_one_tick(run);
+    stepped = true;
     // A dead snake must not be stepped again, and ESC ends the game too.
-    if (run.key_result == GAME_QUIT || run.step_result == GAME_QUIT || window_closing()) return;
+    if (run.key_result == GAME_QUIT || run.step_result == GAME_QUIT || window_closing()) break;
   }
+  return stepped;
+}
+
+void wait_for_tick() {
+  // Keys wait in the buffer for the next tick, so they are no reason to wake.
+  while (pending_ticks <= 0 && !window_closing() && !window_events.focus_lost) wake_wait();
 }
 
 bool play_one_pass(GameRun& run, RenderStep render) {
-  work_off_pending_ticks(run);
-  render();
+  if (work_off_pending_ticks(run)) run.picture_stale = true;
+  if (run.picture_stale) {
+    render();
+    run.picture_stale = false;
+  }
   // The player has gone to another window: pause over the board just drawn.
-  if (focus_lost_since_asked()) game_board.pause();
+  if (focus_lost_since_asked()) {
+    game_board.pause();
+    run.picture_stale = true;  // the pause screen covers the board
+  }
   return run.key_result == GAME_OK && run.step_result == GAME_OK && !window_closing();
 }
 
 void play_game(GameRun& run, int timer_code, RenderStep render) {
   if (timer_code != TIMER_INSTALLED_OK) return;
-  while (play_one_pass(run, render)) {
-  }
+  while (play_one_pass(run, render)) wait_for_tick();
 }
 
 void show_game_over_box(int score) {

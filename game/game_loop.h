@@ -26,9 +26,10 @@ extern ScoreHandOff score_hand_off;
 
 // What the ticks of one game have come to so far.
 struct GameRun {
-  int key_result = 0;   // GAME_OK or GAME_QUIT of the last handle_keys
-  int step_result = 0;  // GAME_OK or GAME_QUIT of the last step
-  int frame = 0;        // ticks done in this game
+  int key_result = 0;         // GAME_OK or GAME_QUIT of the last handle_keys
+  int step_result = 0;        // GAME_OK or GAME_QUIT of the last step
+  int frame = 0;              // ticks done in this game
+  bool picture_stale = true;  // the screen does not show the board as it is
 };
 
 // Steps per second at `speed`: speed times 1.5, truncated (at least 1).
@@ -51,13 +52,17 @@ void render_game_board();
 void do_one_tick(GameRun& run);
 // Works off pending ticks, one tick each, until none is left, the game
 // ended in a tick or the window is to close; ticks left over are not done.
-void work_off_pending_ticks(GameRun& run);
-// One pass of the loop: the pending ticks, then one `render`, then the pause
-// screen if the window lost the focus since the last pass. True while the
-// game goes on and the window stays open.
+// True when at least one tick was done.
+bool work_off_pending_ticks(GameRun& run);
+// Sleeps until a tick is pending, the window lost the focus or is to close.
+void wait_for_tick();
+// One pass of the loop: the pending ticks, then one `render` when a tick
+// changed the board (or the first pass, or a pause covered it), then the
+// pause screen if the window lost the focus since the last pass. True while
+// the game goes on and the window stays open.
 bool play_one_pass(GameRun& run, RenderStep render);
-// Passes until the game ends. Without a timer no tick would ever come, so
-// the game ends at once.
+// Passes until the game ends, sleeping between them until the next tick.
+// Without a timer no tick would ever come, so the game ends at once.
 void play_game(GameRun& run, int timer_code, RenderStep render);
 
 // "Game Over", the score and "Press Space" in red on a black box centred on

@@ -9,6 +9,7 @@
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
+#include "ui/key_wait.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -89,17 +90,21 @@ std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y,
   if (!text) return nullptr;
   NameLine line{canvas, text_font, x, y, colour, text.get(), 0, max_chars, x};
   redraw(line, true);
+  copy_to_screen(canvas);
   bool done = false;
   while (!done) {
+    wait_for_key_or_close();
     if (window_closing()) {
       // The window goes: the name typed so far is the name.
       line.text[line.count] = '\0';
       break;
     }
     bool changed = false;
-    if (keypressed()) done = handle_key(line, readkey(), &changed);
-    if (changed) redraw(line, true);
-    copy_to_screen(canvas);
+    done = handle_key(line, readkey(), &changed);
+    if (changed) {
+      redraw(line, true);
+      copy_to_screen(canvas);
+    }
   }
   redraw(line, false);
   copy_to_screen(canvas);

@@ -9,6 +9,7 @@
 #include "ttf/ttf.h"
 #include "ui/display.h"
 #include "ui/menu.h"
+#include "ui/wake.h"
 #include "ui/window_events.h"
 
 BITMAP* credits_logo = nullptr;
@@ -48,7 +49,10 @@ const CreditsLine kCreditsLines[] = {
 
 }  // namespace
 
-void credits_tick() { ++credits_ticks; }
+void credits_tick() {
+  ++credits_ticks;
+  wake_signal();
+}
 
 void compose_credits(BITMAP* canvas, TrueTypeFont* font, BITMAP* logo) {
   clear_bitmap(canvas);
@@ -73,9 +77,18 @@ void draw_credits_pass(BITMAP* target, BITMAP* canvas, int offset) {
   if (below < target->h) rectfill(target, 0, std::max(below, 0), target->w - 1, target->h - 1, 0);
 }
 
+namespace {
+
+// Nothing moves between ticks: the screen sleeps until one comes, or a key.
+void wait_for_tick_or_key() {
+  while (credits_ticks <= 0 && !keypressed() && !window_closing()) wake_wait();
+}
+
+}  // namespace
+
 int scroll_credits(BITMAP* canvas) {
   int offset = 0;
-  do {
+  for (;;) {
     while (credits_ticks > 0) {
       --credits_ticks;
       ++offset;
@@ -83,7 +96,9 @@ int scroll_credits(BITMAP* canvas) {
     draw_credits_pass(display_picture(), canvas, offset);
     display_present();
     if (keypressed() && (readkey() >> 8) == KEY_ESC) break;
-  } while (offset < kCreditsScrollDistance && !window_closing());
+    if (offset >= kCreditsScrollDistance || window_closing()) break;
+    wait_for_tick_or_key();
+  }
   return offset;
 }
 

@@ -2,13 +2,17 @@
 
 #include <allegro.h>
 
+#include "ui/wake.h"
 #include "ui/window_events.h"
+
+void wait_for_key_or_close() {
+  while (!keypressed() && !window_closing()) wake_wait();
+}
 
 void wait_for_key(int scancode) {
   for (;;) {
-    while (!keypressed()) {
-      if (window_closing()) return;
-    }
+    wait_for_key_or_close();
+    if (window_closing()) return;
     if (((readkey() >> 8) & 0xff) == scancode) return;
   }
 }

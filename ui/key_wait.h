@@ -1,6 +1,10 @@
-// Waiting for one key, as the pause, the game-over box and the high-score
-// table do.
+// Waiting for keys, as the menus, the pause, the game-over box and the
+// high-score table do. The waits sleep (ui/wake) until something arrives.
 #pragma once
+
+// Returns once a key is in the buffer or the window is to close; sleeps
+// meanwhile.
+void wait_for_key_or_close();
 
 // Reads keys until one with `scancode` (a KEY_ constant); every other key is
 // read and dropped. Keys after it stay in the buffer. Returns without one

@@ -8,6 +8,7 @@
 #include "game/game_loop.h"
 #include "scores/highscore_screen.h"
 #include "ui/credits.h"
+#include "ui/key_wait.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -25,9 +26,8 @@ void set_menu_colours(Menu& menu) {
 int edit_option(OptionChange change) {
   options_menu.draw(MENU_EDIT);
   for (;;) {
-    while (!keypressed()) {
-      if (window_closing()) return MENU_OK;  // the menus leave on their own
-    }
+    wait_for_key_or_close();
+    if (window_closing()) return MENU_OK;  // the menus leave on their own
     const int result = edit_option_key(readkey() >> 8, change);
     if (result != kEditGoesOn) return result;
   }

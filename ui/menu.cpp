@@ -11,6 +11,7 @@
 #include "game/board.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
+#include "ui/key_wait.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -266,6 +267,7 @@ void Menu::run(int x_pos, int y_pos) {
   int code = MENU_REDRAW;
   while (code != MENU_QUIT) {
     if (code == MENU_REDRAW) draw(MENU_OK);
+    wait_for_key_or_close();
     code = handle_key();
   }
   destroy_canvas();
@@ -278,7 +280,10 @@ void Menu::run_submenu(int x_pos, int y_pos) {
   if (!create_canvas()) return;
   draw(MENU_OK);
   int code = MENU_OK;
-  while (code != MENU_REDRAW && code != MENU_QUIT) code = handle_submenu_key();
+  while (code != MENU_REDRAW && code != MENU_QUIT) {
+    wait_for_key_or_close();
+    code = handle_submenu_key();
+  }
   draw(MENU_CLEAN);
   destroy_canvas();
 }

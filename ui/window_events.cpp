@@ -2,15 +2,23 @@
 
 #include <allegro.h>
 
+#include "ui/wake.h"
+
 WindowEvents window_events;
 
 namespace {
 
 // Library callbacks: called on the library's own thread, so they do nothing
-// but raise a flag.
-void on_close_button() { window_events.close_requested = true; }
+// but raise a flag and wake the screen that sleeps.
+void on_close_button() {
+  window_events.close_requested = true;
+  wake_signal();
+}
 
-void on_switch_out() { window_events.focus_lost = true; }
+void on_switch_out() {
+  window_events.focus_lost = true;
+  wake_signal();
+}
 
 }  // namespace
 

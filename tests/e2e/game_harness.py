@@ -424,7 +424,9 @@ def set_speed(run, speed, start=10):
     after an arrow key). Leaves the main menu with "Options" highlighted.
     """
     move_highlight_to(run, 2)
-    options = (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 186, OPTIONS_Y + 23)
+    # The whole row to the screen's edge: the options menu grows for "Game
+    # Speed : 20", and from 10 up only the last digit changes, beyond 186.
+    options = (OPTIONS_X, OPTIONS_Y, WIDTH, OPTIONS_Y + 23)
     press_and_wait(run, "Right", lambda s: s.count_shade(RED, (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 20,
                                                                OPTIONS_Y + 23)) > 10, "the options menu")
     press_and_wait(run, "Return", lambda s: s.count(WHITE, options) > 100, "the speed editor")
@@ -630,3 +632,19 @@ def reach_name_entry(run):
     points, place = passed_to_highscores(run, after=start)
     run.wait_for_screen(highscore_table_shown, what="the high-score screen")
     return points, place, bonuses
+
+
+# -- what the game costs ---------------------------------------------------
+
+def cpu_seconds(pid):
+    """CPU time the process has used so far, all its threads, user and system (/proc/PID/stat)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share(pid, seconds):
+    """The process's CPU time over the next `seconds` of wall time, in percent of one core."""
+    cpu, wall = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)  # a stretch of wall time is what is measured
+    return 100.0 * (cpu_seconds(pid) - cpu) / (time.monotonic() - wall)

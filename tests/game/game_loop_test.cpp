@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "tests/game/game_fixtures.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
+#include "ui/wake.h"
 #include "ui/window_events.h"
 
 namespace {
@@ -94,10 +97,64 @@ TEST_F(GameLoop, EveryPendingTickIsAStepBeforeTheOneRender) {
   EXPECT_EQ(renders[0].pending, 0);
   EXPECT_EQ(run.frame, 2);
 
-  // A pass without ticks still draws.
+  // Without a tick nothing has changed: the picture is left as it is.
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  EXPECT_EQ(renders.size(), 1u);
+  pending_ticks = 1;
   EXPECT_TRUE(play_one_pass(run, record_render));
   ASSERT_EQ(renders.size(), 2u);
-  EXPECT_EQ(renders[1].head_y, 10);
+  EXPECT_EQ(renders[1].head_y, 9);
+}
+
+TEST_F(GameLoop, TheFirstPassDrawsTheBoardBeforeAnyTick) {
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  ASSERT_EQ(renders.size(), 1u);
+  EXPECT_EQ(renders[0].head_y, 12);
+  EXPECT_EQ(run.frame, 0);
+}
+
+// What ends the loop's sleep between ticks, arriving from another thread as
+// the timer and the window's callbacks do. Should the sleep miss it, a tick
+// two seconds later ends it anyway, so that the test fails rather than hangs.
+struct Wakening {
+  const char* what;
+  void (*arrive)();
+  bool (*arrived)();
+};
+
+const Wakening kWakenings[] = {
+    {"a tick", [] { game_tick(); }, [] { return pending_ticks == 1; }},
+    {"a close",
+     [] {
+       window_events.close_requested = true;
+       wake_signal();
+     },
+     [] { return window_events.close_requested.load() && pending_ticks == 0; }},
+    {"a lost focus",
+     [] {
+       window_events.focus_lost = true;
+       wake_signal();
+     },
+     [] { return window_events.focus_lost.load() && pending_ticks == 0; }},
+};
+
+TEST_F(GameLoop, BetweenTicksTheLoopSleepsUntilATickOrAWindowEvent) {
+  for (const Wakening& wakening : kWakenings) {
+    pending_ticks = 0;
+    std::atomic<bool> woken{false};
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      wakening.arrive();
+      for (int i = 0; i < 200 && !woken; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!woken) game_tick();  // the rescue
+    });
+    wait_for_tick();
+    EXPECT_TRUE(wakening.arrived()) << wakening.what << " did not end the sleep";
+    woken = true;
+    other.join();
+    window_events.close_requested = false;
+    window_events.focus_lost = false;
+  }
 }
 
 TEST_F(GameLoop, DeathEndsTheTicksOfThePassAtOnce) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/wake.h"
+
 namespace {
 
 class AllegroEnvironment : public ::testing::Environment {
@@ -20,6 +22,8 @@ class AllegroEnvironment : public ::testing::Environment {
     ASSERT_EQ(allegro_init(), 0);
     install_timer();
     install_keyboard();
+    // The waits sleep as in the game; simulated keys wake them as real ones do.
+    ASSERT_EQ(wake_install(), 0);
     set_color_depth(16);
     screen = create_bitmap(640, 480);
     ASSERT_NE(screen, nullptr);

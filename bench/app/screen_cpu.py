@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""How much of a core the real program takes on each screen.
+
+Starts the game (with -debug, sound sent by ALSA's file plugin to /dev/null)
+under a private Xvfb, walks it through its screens the way a player does and,
+on each, reads the process's CPU time (utime + stime of /proc/PID/stat, all
+threads) over a stretch of wall time: the main menu left alone, the speed
+editor, the high-score table, the credits, a running game at speeds 10 and 20
+(steered round the field from the board maps in the log, as bench/game/pace.py
+does), the pause screen, the game-over box and the name entry. Each screen is
+measured with the picture enlarged by each factor asked for (1: a 640x480
+screen; 2: a 1280x960 screen, full screen).
+
+With --baseline the same tour runs against a second build in the same run, so
+that the two columns are comparable on a shared machine. Exits with 1 when a
+screen of the first build is above its target.
+
+    python3 bench/app/screen_cpu.py [--build build] [--seconds 20] [--factors 1,2]
+                                    [--baseline OTHER_BUILD]
+"""
+
+import argparse
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "game"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+
+import game_harness as h  # noqa: E402
+import pace  # noqa: E402
+from test_game import paused_shown  # noqa: E402
+
+CREDITS_SECONDS = 15.0  # the credits scroll for about 17 s
+
+# Most of a core the screen may take, in percent, by factor; None: no target.
+TARGETS = {
+    "main menu": (2, 2), "speed editor": (2, 2), "high-score table": (2, 2), "credits": (15, None),
+    "game at speed 10": (None, None), "game at speed 20": (10, 15), "paused game": (2, 2),
+    "game-over box": (2, 2), "name entry": (2, 2),
+}
+SCREENS = list(TARGETS)
+
+
+class Meter:
+    """CPU share of one process between start() and stop(), in percent of one core."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def start(self):
+        self.cpu, self.wall = h.cpu_seconds(self.pid), time.monotonic()
+
+    def stop(self):
+        return 100.0 * (h.cpu_seconds(self.pid) - self.cpu) / (time.monotonic() - self.wall)
+
+    def over(self, seconds):
+        return h.cpu_share(self.pid, seconds)
+
+
+def credits_shown(shot):
+    return shot.count(h.CREDITS_GREEN, (0, 0, 640, 480)) > 200
+
+
+def steer_game(run, keys, meter, speed, seconds, offset):
+    """Starts a game from the main menu and keeps the snake alive for `seconds`
+    of frames; returns the CPU share over that stretch. Leaves the game running."""
+    margin = min(9, max(2, round(pace.steps_per_second(speed) * pace.TURN_LATENCY)))
+    pilot = pace.Clockwise(margin)
+    reader = pace.LogReader(os.path.join(run.data, "Debug.txt"), offset)
+    keys.key("Return")
+    pending, pending_maps = None, 0
+    deadline = time.monotonic() + seconds + 30
+    started = False
+    try:
+        while not started or time.monotonic() - reader.frames[0][1] < seconds:
+            if time.monotonic() > deadline:
+                raise pace.SnakeDied("no steps for too long")
+            if reader.poll():
+                if not started:
+                    meter.start()  # from the game's first step on
+                    started = True
+                if pending == reader.heading or pending_maps >= 3:
+                    pending = None
+                if pending is not None:
+                    pending_maps += 1
+                else:
+                    wanted = pilot.turn(h.find_cell(reader.last_map, "+"), reader.heading)
+                    if wanted:
+                        keys.key(h.KEY_OF_HEADING[wanted])
+                        pending, pending_maps = wanted, 0
+            if reader.died:
+                raise pace.SnakeDied("the snake died after %.1f s" % reader.span())
+            time.sleep(0.002)
+        return meter.stop()
+    finally:
+        reader.close()
+
+
+def finish_game(run):
+    """ESC, the game-over box and what follows it."""
+    run.key("Escape")
+    run.wait_for_screen(h.game_over_box_shown, what="the game-over box")
+    leave_game_over_box(run)
+
+
+def leave_game_over_box(run):
+    """SPACE on the box; the table (after an empty name when the game placed); SPACE."""
+    after = len(run.log())
+    run.key("space")
+    points, place = h.passed_to_highscores(run, after=after)
+    if place != 50 and points != 0:
+        run.key("Return")
+    run.wait_for_screen(h.highscore_table_shown, what="the high-score table")
+    run.key("space")
+    run.wait_for_screen(h.main_menu_shown, what="the main menu after the game")
+
+
+def tour(exe, data_file, factor, seconds, wanted):
+    """Measures the screens in `wanted` for one build at one factor; {screen: percent}."""
+    size = (h.WIDTH * factor, h.HEIGHT * factor)
+    results = {}
+    with h.GameRun(args=["-debug"], data_file=data_file, screen_size=size) as run:
+        run.start(program=exe)
+        run.wait_for_screen(h.main_menu_shown, timeout=60, what="the main menu")
+        meter = Meter(run.process.pid)
+        keys = pace.KeyPresser(run.server.display)
+        try:
+            measure_menus(run, meter, seconds, wanted, results)
+            measure_games(run, keys, meter, seconds, wanted, results)
+            if "name entry" in wanted:
+                measure_name_entry(run, meter, seconds, results)
+        finally:
+            keys.close()
+        run.key("Escape")
+        run.wait_exit()
+    return results
+
+
+def measure_menus(run, meter, seconds, wanted, results):
+    if "main menu" in wanted:
+        results["main menu"] = meter.over(seconds)
+    if "speed editor" in wanted:
+        h.move_highlight_to(run, 2)
+        options = (h.OPTIONS_X, h.OPTIONS_Y, h.OPTIONS_X + 186, h.OPTIONS_Y + 23)
+        h.press_and_wait(run, "Right", lambda s: s.count_shade(h.RED, options) > 10, "the options menu")
+        h.press_and_wait(run, "Return", lambda s: s.count(h.WHITE, options) > 100, "the speed editor")
+        results["speed editor"] = meter.over(seconds)
+        h.press_and_wait(run, "Return", lambda s: s.count(h.RED, options) > 100, "the speed editor closed")
+        h.press_and_wait(run, "Escape", lambda s: s.count(h.RED, options) == 0, "the options menu closed")
+    if "high-score table" in wanted:
+        h.move_highlight_to(run, 1)
+        h.press_and_wait(run, "Return", h.highscore_table_shown, "the high-score table")
+        results["high-score table"] = meter.over(seconds)
+        h.press_and_wait(run, "space", lambda s: h.main_menu_shown(s, 1), "the main menu")
+    if "credits" in wanted:
+        h.move_highlight_to(run, 3)
+        h.press_and_wait(run, "Return", credits_shown, "the credits")
+        results["credits"] = meter.over(min(seconds, CREDITS_SECONDS))
+        run.wait_for_screen(lambda s: h.main_menu_shown(s, 3), timeout=30, what="the main menu after the credits")
+
+
+def measure_games(run, keys, meter, seconds, wanted, results):
+    speed = 10
+    for target in (10, 20):
+        name = "game at speed %d" % target
+        if name not in wanted and not (target == 10 and ({"paused game", "game-over box"} & set(wanted))):
+            continue
+        h.set_speed(run, target, start=speed)
+        speed = target
+        h.move_highlight_to(run, 0)
+        offset = len(run.log().encode("latin-1"))
+        results[name] = steer_game(run, keys, meter, target, seconds, offset)
+        if target == 10 and "paused game" in wanted:
+            run.key("p")
+            run.wait_for_screen(paused_shown, what="the pause screen")
+            results["paused game"] = meter.over(seconds)
+            run.key("p")
+        if target == 10 and "game-over box" in wanted:
+            run.key("Escape")
+            run.wait_for_screen(h.game_over_box_shown, what="the game-over box")
+            results["game-over box"] = meter.over(seconds)
+            leave_game_over_box(run)
+        else:
+            finish_game(run)
+    if speed != 10:
+        h.set_speed(run, 10, start=speed)
+
+
+def measure_name_entry(run, meter, seconds, results):
+    """A slow game steered to its bottle, so that its score earns a place and a name."""
+    h.set_speed(run, 2)
+    h.move_highlight_to(run, 0)
+    run.key("Return")
+    start = len(run.log())
+    h.steer_to_bottle(run, after=start)
+    run.key("Escape")
+    run.wait_for_screen(h.game_over_box_shown, what="the game-over box")
+    after = len(run.log())
+    run.key("space")
+    points, place = h.passed_to_highscores(run, after=after)
+    if place == 50 or points == 0:
+        raise AssertionError("the game's %d points took no place" % points)
+    run.wait_for_screen(h.highscore_table_shown, what="the name entry")
+    results["name entry"] = meter.over(seconds)
+    run.key("Return")
+    run.key("space")
+    run.wait_for_screen(h.main_menu_shown, what="the main menu after the name")
+    h.set_speed(run, 10, start=2)
+
+
+def build_paths(folder):
+    return os.path.abspath(os.path.join(folder, "bramwick")), os.path.abspath(os.path.join(folder, "Data", "bram.dat"))
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return f.read().split()[0]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default="build", help="the build folder (default: build)")
+    parser.add_argument("--baseline", help="a second build folder measured in the same run")
+    parser.add_argument("--seconds", type=float, default=20.0, help="wall time per screen (default 20)")
+    parser.add_argument("--factors", default="1,2", help="enlargements to measure (default 1,2)")
+    parser.add_argument("--screens", default=",".join(SCREENS), help="which screens, comma-separated")
+    options = parser.parse_args()
+    wanted = [s.strip() for s in options.screens.split(",")]
+    builds = [("this build", options.build)] + ([("baseline", options.baseline)] if options.baseline else [])
+    print("load average %s; %g s per screen" % (load_average(), options.seconds))
+    figures = {}
+    for factor in [int(f) for f in options.factors.split(",")]:
+        for label, folder in builds:
+            exe, data = build_paths(folder)
+            figures[(label, factor)] = tour(exe, data, factor, options.seconds, wanted)
+    header = "%-18s %6s  %10s" % ("screen", "factor", "this build")
+    if options.baseline:
+        header += "  %10s" % "baseline"
+    print(header + "  target")
+    over = 0
+    for factor in [int(f) for f in options.factors.split(",")]:
+        for screen in wanted:
+            mine = figures[("this build", factor)].get(screen)
+            if mine is None:
+                continue
+            line = "%-18s %6d  %9.1f%%" % (screen, factor, mine)
+            if options.baseline:
+                line += "  %9.1f%%" % figures[("baseline", factor)].get(screen, float("nan"))
+            target = TARGETS[screen][min(factor, 2) - 1]
+            if target is not None:
+                ok = mine <= target
+                over += not ok
+                line += "  %5.0f%% %s" % (target, "ok" if ok else "OVER")
+            print(line)
+    print("load average %s" % load_average())
+    return 1 if over else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,22 @@
+// The one wake-up every waiting screen sleeps on. Keys, timer ticks and window
+// events arrive on the library's threads (or in a signal handler); each of
+// them signals here, and a screen with nothing to do sleeps in wake_wait
+// instead of polling, so an idle game costs no CPU.
+#pragma once
+
+// Starts announcing keys: chains onto the library's keyboard callback. Call
+// after install_keyboard. Returns 0, or -1 when no wake-up could be made (the
+// waits then return at once, as a polling loop would).
+int wake_install();
+
+// Wakes the screen that sleeps in wake_wait, or the next one to sleep there.
+// Async-signal-safe: callable from the library's threads and from a signal
+// handler. Keeps errno.
+void wake_signal();
+
+// Sleeps until wake_signal was called since the last wake_wait, at most about
+// a second (a safety net: nothing that can change a screen fails to signal).
+// A caller looks at what it waits for, calls wake_wait when that is not there
+// yet, and looks again: a signal that came between the look and the sleep
+// ends the sleep at once, so nothing is missed. Spurious returns are allowed.
+void wake_wait();
