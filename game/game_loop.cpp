@@ -88,7 +88,27 @@ void wait_for_tick() {
   while (pending_ticks <= 0 && !window_closing() && !window_events.focus_lost) wake_wait();
 }
 
+bool stalled(const GameRun& run) {
+  using namespace std::chrono;
+  const int steps_per_limit = steps_per_second(game_board.speed) * static_cast<int>(kStallLimit.count());
+  const auto step_time =
+      duration_cast<steady_clock::duration>(duration<double>(1.0 / steps_per_second(game_board.speed)));
+  return pending_ticks > steps_per_limit || steady_clock::now() - run.last_pass_end > kStallLimit + step_time;
+}
+
+void pause_after_stall(GameRun& run) {
+  char line[64];
+  std::snprintf(line, sizeof line, "GAME:STALL: %d missed steps dropped", pending_ticks.load());
+  debug_log.write_line(line, -1);
+  pending_ticks = 0;
+  game_board.pause();
+  // The timer may still have been owed steps when the pause began.
+  pending_ticks = 0;
+  run.picture_stale = true;
+}
+
 bool play_one_pass(GameRun& run, RenderStep render) {
+  if (stalled(run)) pause_after_stall(run);
   if (work_off_pending_ticks(run)) run.picture_stale = true;
   if (run.picture_stale) {
     render();
@@ -99,6 +119,7 @@ bool play_one_pass(GameRun& run, RenderStep render) {
     game_board.pause();
     run.picture_stale = true;  // the pause screen covers the board
   }
+  run.last_pass_end = std::chrono::steady_clock::now();
   return run.key_result == GAME_OK && run.step_result == GAME_OK && !window_closing();
 }
 

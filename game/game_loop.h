@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 
 // Timer ticks not yet turned into steps; the timer thread adds, the game
 // loop takes away.
@@ -30,7 +31,14 @@ struct GameRun {
   int step_result = 0;        // GAME_OK or GAME_QUIT of the last step
   int frame = 0;              // ticks done in this game
   bool picture_stale = true;  // the screen does not show the board as it is
+  // When the last pass ended: a long silence since means the program was
+  // stopped (a suspended laptop, Ctrl-Z, a debugger).
+  std::chrono::steady_clock::time_point last_pass_end = std::chrono::steady_clock::now();
 };
+
+// More than this much time's worth of missed steps is a stall, not a slow
+// drawing: the steps are dropped and the game pauses.
+constexpr std::chrono::seconds kStallLimit{1};
 
 // Steps per second at `speed`: speed times 1.5, truncated (at least 1).
 int steps_per_second(int speed);
@@ -56,7 +64,14 @@ void do_one_tick(GameRun& run);
 bool work_off_pending_ticks(GameRun& run);
 // Sleeps until a tick is pending, the window lost the focus or is to close.
 void wait_for_tick();
-// One pass of the loop: the pending ticks, then one `render` when a tick
+// True when the game has missed more than kStallLimit's worth of steps:
+// that many ticks are pending, or that much more than one step's time has
+// passed since the last pass ended (the timer's own catch-up after a stop
+// may still be arriving).
+bool stalled(const GameRun& run);
+// Drops the missed steps and shows the pause screen until P, as P does.
+void pause_after_stall(GameRun& run);
+// One pass of the loop: after a stall the pause, then the pending ticks, then one `render` when a tick
 // changed the board (or the first pass, or a pause covered it), then the
 // pause screen if the window lost the focus since the last pass. True while
 // the game goes on and the window stays open.

@@ -219,6 +219,49 @@ TEST_F(GameLoop, ALostFocusPausesAfterThePassIsDrawnAsPDoes) {
   EXPECT_EQ(renders.size(), 2u);
 }
 
+// A stopped program (a suspended laptop, Ctrl-Z) comes back to a pile of
+// ticks: more than a second's worth is not played out unseen but dropped,
+// behind the pause screen. Fewer are the ordinary catch-up after a slow pass.
+TEST_F(GameLoop, MoreThanASecondOfMissedStepsPausesAndDropsThem) {
+  struct Case {
+    int pending;
+    bool pauses;
+  };
+  const int second = steps_per_second(10);
+  for (Case c : {Case{second + 1, true}, Case{60, true}, Case{second, false}}) {
+    run = begin_game();
+    start_alone(game_board, 16, 20, UP, 3);  // room for a second's worth of steps up the field
+    LogCapture log;
+    pending_ticks = c.pending;
+    answer_the_pause();
+    EXPECT_TRUE(play_one_pass(run, record_render));
+    remove_int(answer_open_pause);
+    EXPECT_EQ(pause_seen, c.pauses) << c.pending << " pending";
+    EXPECT_EQ(run.frame, c.pauses ? 0 : c.pending) << c.pending << " pending";
+    EXPECT_EQ(pending_ticks, 0);
+    const std::vector<std::string> lines = log.lines();
+    const std::string dropped = "GAME:STALL: " + std::to_string(c.pending) + " missed steps dropped";
+    EXPECT_EQ(!lines.empty() && lines[0] == dropped, c.pauses) << c.pending << " pending";
+  }
+}
+
+TEST_F(GameLoop, ASilenceOfOverASecondSinceTheLastPassIsAStallToo) {
+  // The timer's own catch-up after a stop may still be arriving: only one
+  // tick is there yet, but the clock says a second and more went by.
+  pending_ticks = 1;
+  run.last_pass_end -= std::chrono::milliseconds(1200);
+  answer_the_pause();
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  remove_int(answer_open_pause);
+  EXPECT_TRUE(pause_seen);
+  EXPECT_EQ(run.frame, 0);
+  EXPECT_EQ(renders.size(), 1u) << "the board is drawn again after the pause";
+  // A pass soon after is an ordinary one.
+  pending_ticks = 1;
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  EXPECT_EQ(run.frame, 1);
+}
+
 TEST_F(GameLoop, AFocusLostBeforeTheGameIsForgotten) {
   window_events.focus_lost = true;
   run = begin_game();
