@@ -83,10 +83,11 @@ class FifoAsTheTable(unittest.TestCase):
             self.assertEqual(typing.count_shade(AMBER, PROMPT, least=0.1), 0, "a prompt while the name is typed")
             run.key("Return")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_NOT_FOUND")
-            after = keep(run.wait_for_screen(lambda s: s.count(RED, NOTICE) > 20, timeout=10,
-                                             what="the red notice of the failed save"), "fifo-not-saved.png")
+            after = keep(run.wait_for_screen(lambda s: s.count(RED, NOTICE) > 20
+                                             and region(s, PROMPT) == region(plain, PROMPT), timeout=10,
+                                             what="the red notice of the failed save beside the prompt"),
+                         "fifo-not-saved.png")
             self.assertGreater(after.count_shade(RED, ROW0), 100, "the new entry stays on the screen")
-            self.assertEqual(region(after, PROMPT), region(plain, PROMPT), "the prompt beside the notice")
             self.assertEqual(plain.count(RED, NOTICE), 0)
             self.assertTrue(stat.S_ISFIFO(os.lstat(table).st_mode))
             finish(self, run)

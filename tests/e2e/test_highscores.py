@@ -142,10 +142,12 @@ class NameEntry(unittest.TestCase):
                              "amber outside the row being typed")
             run.key("Return")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_OK")
-            after = run.wait_for_screen(lambda s: region(s, PROMPT_CORNER) == region(plain, PROMPT_CORNER),
-                                        what="the prompt once the name is entered")
-            self.assertEqual(name_of_row(after, place), name_of_row(after, 0), "the new row's name is whole")
-            self.assertEqual(after.count_shade(AMBER, ROWS, least=0.1), 0)
+            # The picture goes to the screen in bands from the top: the prompt
+            # may be there before the rows are.
+            run.wait_for_screen(lambda s: region(s, PROMPT_CORNER) == region(plain, PROMPT_CORNER)
+                                and name_of_row(s, place) == name_of_row(s, 0)
+                                and s.count_shade(AMBER, ROWS, least=0.1) == 0,
+                                what="the prompt and the new row, whole and red, once the name is entered")
             self.assertEqual(decode_highscores(table_file(run))[place], (WIDE_NAME, score))
             press_and_wait(run, "space", main_menu_shown, "the main menu")
             run.key("Escape")
