@@ -18,13 +18,8 @@ int score_x(const TrueTypeFont* font, int score) {
 }
 
 Box entry_row_box(const TrueTypeFont* font, int place) {
-  Box box{kRowNumberX + name_indent(font) - kRowMargin, row_y(place), kScreenWidth - 1,
-          row_y(place) + kRowTextHeight - 1};
-  if (place == kLastRow) {
-    box.y0 = kPromptY;
-    box.y1 = kScreenHeight - 1;
-  }
-  return box;
+  return Box{kRowNumberX + name_indent(font) - kRowMargin, row_y(place), kScreenWidth - 1,
+             row_y(place) + kRowTextHeight - 1};
 }
 
 int highscore_amber() { return makecol(255, 205, 4); }

@@ -10,17 +10,23 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kScreenCentreX = 320;
 constexpr int kTitleY = 0;
-constexpr int kRowSize = 30;  // font pixel size of the rows
+constexpr int kTitleSize = 40;  // font pixel size of the title
+constexpr int kRowSize = 30;    // font pixel size of the rows
 constexpr int kFirstRowY = 50;
 constexpr int kRowPitch = 43;
 constexpr int kRowNumberX = 32;
 constexpr int kRowScoreX = 598;       // scores are left-aligned here while they fit
 constexpr int kScoreRightEdge = 636;  // a wider score ends here instead
 constexpr int kRowMargin = 5;         // a cleared row reaches this far around its text
-constexpr int kLastRow = 9;
-constexpr int kPromptY = 430;
+// Ten rows fill the picture down to its bottom edge (the tenth row's
+// descenders reach y 474), so "Press Space" stands in the free corner left of
+// the title, at the row size, its baseline on the title's (text is drawn
+// from y down to the baseline at y + size). Its left edge mirrors the
+// notice's right edge.
+constexpr int kPromptX = 4;
+constexpr int kPromptY = kTitleY + kTitleSize - kRowSize;
 // Height of a row's old text, descenders included: a row cleared for a new
-// name ends here, above the next row and above the prompt's letters.
+// name ends here, above the next row.
 constexpr int kRowTextHeight = 36;
 constexpr int kNoticeSize = 20;  // "Not saved": top right, clear of the title
 constexpr int kNoticeY = 12;
@@ -32,8 +38,7 @@ constexpr int row_y(int k) { return kFirstRowY + kRowPitch * k; }
 int score_x(const TrueTypeFont* font, int score);
 // The box a row's name and score own while a new name is typed at `place`:
 // from just before the name to the right edge, the row's text with its
-// descenders. The last row also takes the prompt, which it would cut in half.
-// Corners [x0, x1] x [y0, y1], inclusive.
+// descenders. Corners [x0, x1] x [y0, y1], inclusive.
 struct Box {
   int x0, y0, x1, y1;
 };

@@ -18,7 +18,6 @@ namespace {
 
 namespace layout = highscore_layout;
 
-constexpr int kTitleSize = 40;
 constexpr int kMenuSize = 20;  // the size every other screen draws the shared font at
 constexpr int kNameMaxChars = 14;
 
@@ -33,17 +32,17 @@ void draw_row(BITMAP* canvas, const TrueTypeFont* font, int indent, int k, const
 }
 
 // Leaves the font at the row size, which the name entry goes on using.
-void draw_table(BITMAP* canvas, TrueTypeFont* font, const HighScoreEntry* entries) {
+void draw_table(BITMAP* canvas, TrueTypeFont* font, const HighScoreEntry* entries, bool with_prompt) {
   clear_bitmap(canvas);
-  ttf_set_font_size(font, 0, kTitleSize);
+  ttf_set_font_size(font, 0, layout::kTitleSize);
   ttf_textout_centre_aa(canvas, font, "HighScores", layout::kScreenCentreX, layout::kTitleY,
                         layout::highscore_amber());
   ttf_set_font_size(font, 0, layout::kRowSize);
   int indent = layout::name_indent(font);
   for (int k = 0; k < kHighScoreEntries; ++k) draw_row(canvas, font, indent, k, entries[k]);
-  // The prompt overlaps the tenth row and is drawn over it.
-  ttf_textout_centre_aa(canvas, font, "Press Space", layout::kScreenCentreX, layout::kPromptY,
-                        layout::highscore_amber());
+  if (with_prompt)
+    ttf_textout_aa(canvas, font, "Press Space", layout::kPromptX, layout::kPromptY,
+                   layout::highscore_amber());
 }
 
 // A save that failed is said in the free corner beside the title, so that
@@ -79,10 +78,13 @@ void HighScoreTable::present(int score, int place, bool reload) {
     ttf_set_font_size(text_font, 0, kMenuSize);
     return;
   }
-  draw_table(canvas, text_font, entries);
+  bool new_entry = score != 0 && place >= 0 && place < kHighScoreEntries;
+  // While a name is typed SPACE types a blank; the prompt comes with the
+  // table drawn after ENTER, when SPACE goes on.
+  draw_table(canvas, text_font, entries, !new_entry);
   if (!reload) draw_not_saved(canvas, text_font);
   copy_to_screen(canvas);
-  if (score != 0 && place >= 0 && place < kHighScoreEntries) {
+  if (new_entry) {
     insert_new_entry(canvas, score, place);
     int saved = save_file();
     debug_log.write_line("HIGHSCORE:DRAW: Saving File:", saved);

@@ -14,9 +14,9 @@ from game_harness import (AMBER, HIGHSCORE_PITCH, HIGHSCORE_ROW_Y, RED, GameRun,
                           highscore_table_shown, main_menu_shown, move_highlight_to, region)
 
 ROW0 = (0, HIGHSCORE_ROW_Y, 640, HIGHSCORE_ROW_Y + HIGHSCORE_PITCH)
-TITLE = (0, 0, 640, HIGHSCORE_ROW_Y)
+PROMPT = (0, 0, 200, HIGHSCORE_ROW_Y)  # the top left corner beside the title
+TITLE = (PROMPT[2], 0, 640, HIGHSCORE_ROW_Y)
 NOTICE = (440, 0, 640, 45)  # the top right corner beside the title
-PROMPT = (200, 428, 440, 478)
 PLAYER = "Ada"
 
 
@@ -80,10 +80,13 @@ class FifoAsTheTable(unittest.TestCase):
                           "fifo-name-entry.png")
             self.assertGreater(typing.count_shade(AMBER, (90, 50, 150, 93)), 40)
             self.assertEqual(region(typing, TITLE), region(plain, TITLE), "the title is cut by the row")
+            self.assertEqual(typing.count_shade(AMBER, PROMPT, least=0.1), 0, "a prompt while the name is typed")
             run.key("Return")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_NOT_FOUND")
-            after = keep(run.wait_for_screen(lambda s: s.count(RED, NOTICE) > 20, timeout=10,
-                                             what="the red notice of the failed save"), "fifo-not-saved.png")
+            after = keep(run.wait_for_screen(lambda s: s.count(RED, NOTICE) > 20
+                                             and region(s, PROMPT) == region(plain, PROMPT), timeout=10,
+                                             what="the red notice of the failed save beside the prompt"),
+                         "fifo-not-saved.png")
             self.assertGreater(after.count_shade(RED, ROW0), 100, "the new entry stays on the screen")
             self.assertEqual(plain.count(RED, NOTICE), 0)
             self.assertTrue(stat.S_ISFIFO(os.lstat(table).st_mode))
@@ -108,21 +111,20 @@ class PlantedLinkAndWideScores(unittest.TestCase):
             os.symlink("../outside.dat", link)
             run.start()
             plain = keep(open_highscores(run), "wide-scores.png")
-            for row in range(9):  # the prompt covers the tenth
+            for row in range(10):
                 y = HIGHSCORE_ROW_Y + HIGHSCORE_PITCH * row
                 self.assertEqual(plain.count_shade(RED, (638, y, 640, y + HIGHSCORE_PITCH), least=0.1), 0,
                                  "row %d's score runs off the screen" % row)
             self.assertGreater(plain.count_shade(RED, (480, 50, 520, 93)), 20, "99999999 starts further left")
             self.assertGreater(plain.count_shade(RED, (598, 351, 640, 394)), 20, "50 stays at 598")
-            whole_prompt = plain.count_shade(AMBER, PROMPT)
-            self.assertGreater(whole_prompt, 200)
+            self.assertGreater(plain.count_shade(AMBER, PROMPT), 200, "the prompt beside the title")
 
             score, place = start_entry(run)
             self.assertEqual(place, 9)
             run.type_text(PLAYER)
             typing = keep(run.wait_for_screen(lambda s: s.count_shade(AMBER, (90, 437, 200, 480)) > 100,
                                               what="the name typed in the last row"), "last-row-entry.png")
-            self.assertIn(typing.count_shade(AMBER, PROMPT), (0, whole_prompt), "half a prompt")
+            self.assertEqual(typing.count_shade(AMBER, PROMPT, least=0.1), 0, "a prompt while the name is typed")
             run.key("Return")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_OK")
             self.assertTrue(os.path.islink(link), "the planted link was removed")
