@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -31,9 +32,11 @@ constexpr int kRecordBytes = kNameBytes + kScoreBytes;
 constexpr off_t kFileBytes = static_cast<off_t>(kHighScoreEntries) * kRecordBytes;
 // A fresh temporary name is tried this often before the save gives up.
 constexpr int kTempNameTries = 100;
-// A missing table is made (empty) and locked this often before the save
-// gives up: a table removed again each time is played with by someone.
-constexpr int kCreateTries = 10;
+// A save that finds no table and meets one made meanwhile by another save
+// starts again this often: a table removed again each time is played with.
+constexpr int kFirstTableTries = 10;
+// Inside this file: another save made the first table while this one did.
+constexpr int kTableAppeared = -1;
 
 void encode_record(const HighScoreEntry& entry, unsigned char record[kRecordBytes]) {
   std::memcpy(record, entry.name, kNameBytes);
@@ -127,57 +130,29 @@ std::string table_target() {
 
 // The table file held for one save: open for reading and writing, which a
 // table the player may not both read and write is not, and locked against
-// every other save until it is released.
+// every other save until it is released. No file is held where there is no
+// table yet.
 struct HeldTable {
   std::string path;  // the table path, or a link's target there
   int fd = -1;
-  mode_t mode = 0;       // the new table keeps these permissions
-  bool created = false;  // made empty by this save to hold the lock on
+  mode_t mode = 0;  // the new table keeps these permissions
 };
 
-// Makes an empty table file where there is none, so that the first save in
-// a folder has a file to lock as well. Sets `made` to the file created, or
-// leaves it when another save made one first; false when none can be made.
-bool create_empty_table(const std::string& path, struct stat* made) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EEXIST;
-  bool described = fstat(fd, made) == 0;
-  return close(fd) == 0 && described;
-}
-
-// HS_FILE_OK with the table held; HS_FILE_NOT_FOUND when it is no regular
-// file, may not be read and written, stays locked, or is missing and cannot
-// be made.
+// HS_FILE_OK with the table held, or with none held when there is no table;
+// HS_FILE_NOT_FOUND when it is no regular file, may not be read and written,
+// or stays locked.
 int hold_table(HeldTable* held) {
   held->path = table_target();
   if (held->path.empty()) return HS_FILE_NOT_FOUND;
-  struct stat made = {};
-  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
-    struct stat info;
-    held->fd = open_locked(held->path, O_RDWR, LOCK_EX, &info);
-    if (held->fd >= 0) {
-      held->mode = info.st_mode & 07777;
-      held->created = same_file(info, made);
-      return HS_FILE_OK;
-    }
-    if (errno != ENOENT || !create_empty_table(held->path, &made)) return HS_FILE_NOT_FOUND;
-  }
-  return HS_FILE_NOT_FOUND;
+  struct stat info;
+  held->fd = open_locked(held->path, O_RDWR, LOCK_EX, &info);
+  if (held->fd < 0) return errno == ENOENT ? HS_FILE_OK : HS_FILE_NOT_FOUND;
+  held->mode = info.st_mode & 07777;
+  return HS_FILE_OK;
 }
 
-// Whether the table path still names the held file: only this save, which
-// holds the lock, can have replaced it.
-bool still_held(const HeldTable& held) {
-  struct stat open_file, named;
-  return fstat(held.fd, &open_file) == 0 && stat(held.path.c_str(), &named) == 0 &&
-         same_file(open_file, named);
-}
-
-// Lets the table go. A save that failed removes the empty file it made.
-void release_table(HeldTable* held, bool saved) {
-  if (held->fd < 0) return;
-  if (!saved && held->created && still_held(*held)) unlink(held->path.c_str());
-  close(held->fd);
+void release_table(HeldTable* held) {
+  if (held->fd >= 0) close(held->fd);
   held->fd = -1;
 }
 
@@ -214,18 +189,38 @@ bool sync_folder(const std::string& folder) {
   return close(fd) == 0 && synced;
 }
 
-// The new table replaces the held one only once it is complete on disk.
+// The first table of a folder appears whole or not at all: it is written
+// beside its place and then linked there, which fails when another save
+// made one meanwhile (kTableAppeared; the save then starts again and merges
+// into that one). A file system without hard links gets it by a rename.
+int put_first_table(const std::string& temp_path, const std::string& path) {
+  if (link(temp_path.c_str(), path.c_str()) == 0) {
+    unlink(temp_path.c_str());
+    return HS_FILE_OK;
+  }
+  if (errno == EEXIST) return kTableAppeared;
+  return std::rename(temp_path.c_str(), path.c_str()) == 0 ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
+}
+
+// Writes the new table to a file of this save's own and puts it in place
+// of the held one (or as the first table) once it is complete on disk.
 // HS_FILE_NOT_FOUND when no new file can be made; HS_FILE_BAD_FORMAT when
 // writing, syncing or replacing failed (the held table stays as it was).
 int replace_table(const HeldTable& held, const unsigned char bytes[kFileBytes]) {
   std::string temp_path;
   int fd = create_temp_file(held.path, &temp_path);
   if (fd < 0) return HS_FILE_NOT_FOUND;
-  bool saved = fchmod(fd, held.mode) == 0 && write(fd, bytes, kFileBytes) == kFileBytes;
-  saved = complete_on_disk(fd) && saved && std::rename(temp_path.c_str(), held.path.c_str()) == 0;
-  if (!saved) {
+  bool complete = (held.fd < 0 || fchmod(fd, held.mode) == 0) && write(fd, bytes, kFileBytes) == kFileBytes;
+  complete = complete_on_disk(fd) && complete;
+  int result = HS_FILE_BAD_FORMAT;
+  if (complete && held.fd < 0) {
+    result = put_first_table(temp_path, held.path);
+  } else if (complete) {
+    result = std::rename(temp_path.c_str(), held.path.c_str()) == 0 ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
+  }
+  if (result != HS_FILE_OK) {
     unlink(temp_path.c_str());  // the save's own file, nothing else
-    return HS_FILE_BAD_FORMAT;
+    return result;
   }
   return sync_folder(folder_of(held.path)) ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
 }
@@ -235,6 +230,7 @@ int replace_table(const HeldTable& held, const unsigned char bytes[kFileBytes]) 
 // in one write from its start, never cut short first, so that it is always
 // 200 bytes long, and then synced.
 int write_in_place(const HeldTable& held, const unsigned char bytes[kFileBytes]) {
+  if (held.fd < 0) return HS_FILE_NOT_FOUND;
   bool written = pwrite(held.fd, bytes, kFileBytes, 0) == kFileBytes && fsync(held.fd) == 0;
   return written ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
 }
@@ -258,21 +254,30 @@ int HighScoreTable::load_file() {
 }
 
 int HighScoreTable::save_file() {
-  HeldTable held;
-  int result = hold_table(&held);
-  if (result == HS_FILE_OK) result = write_table(held, entries);
-  release_table(&held, result == HS_FILE_OK);
-  return result;
+  int result = kTableAppeared;
+  for (int attempt = 0; attempt < kFirstTableTries && result == kTableAppeared; ++attempt) {
+    HeldTable held;
+    result = hold_table(&held);
+    if (result == HS_FILE_OK) result = write_table(held, entries);
+    release_table(&held);
+  }
+  return result == kTableAppeared ? HS_FILE_BAD_FORMAT : result;
 }
 
 int HighScoreTable::save_entry(const HighScoreEntry& entry) {
-  HeldTable held;
-  int result = hold_table(&held);
-  // Saves made since this table was loaded are in the file; a short or
-  // empty file leaves the rest as loaded.
-  if (result == HS_FILE_OK) read_table(held.fd, entries);
-  insert(entry);
-  if (result == HS_FILE_OK) result = write_table(held, entries);
-  release_table(&held, result == HS_FILE_OK);
-  return result;
+  HighScoreEntry loaded[kHighScoreEntries];
+  std::copy(entries, entries + kHighScoreEntries, loaded);
+  int result = kTableAppeared;
+  for (int attempt = 0; attempt < kFirstTableTries && result == kTableAppeared; ++attempt) {
+    std::copy(loaded, loaded + kHighScoreEntries, entries);
+    HeldTable held;
+    result = hold_table(&held);
+    // Saves made since this table was loaded are in the file; a short file
+    // leaves the rest as loaded.
+    if (held.fd >= 0) read_table(held.fd, entries);
+    insert(entry);
+    if (result == HS_FILE_OK) result = write_table(held, entries);
+    release_table(&held);
+  }
+  return result == kTableAppeared ? HS_FILE_BAD_FORMAT : result;
 }
