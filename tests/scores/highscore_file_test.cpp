@@ -210,6 +210,66 @@ std::vector<std::string> data_names() {
   return names;
 }
 
+HighScoreEntry new_entry(const char* name, int score) {
+  HighScoreEntry entry;
+  std::memset(entry.name, 0, kNameBytes);
+  std::snprintf(entry.name, kNameBytes, "%s", name);
+  entry.score = score;
+  return entry;
+}
+
+// A new result is put into the table as the file holds it at the save, not
+// as it was when the screen loaded it; what the file lacks comes from memory.
+TEST_F(HighScoreFileTest, SaveEntryMergesIntoTheTableOnDisk) {
+  struct Case {
+    const char* what;
+    int records_on_disk;  // -1: no file
+    int score;
+    std::vector<std::string> names;  // the table afterwards, on disk and in memory
+  } cases[] = {
+      {"another copy saved since the table was loaded",
+       10,
+       995,
+       {"f0", "f1", "f2", "f3", "f4", "new", "f5", "f6", "f7", "f8"}},
+      {"no file yet", -1, 55, {"p0", "p1", "p2", "p3", "p4", "new", "p5", "p6", "p7", "p8"}},
+      {"a file of two records", 2, 85, {"f0", "f1", "new", "p2", "p3", "p4", "p5", "p6", "p7", "p8"}},
+      {"the entry no longer ranks", 10, 5, {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9"}},
+  };
+  for (const Case& c : cases) {
+    unlink(kTablePath);
+    if (c.records_on_disk >= 0) write_table_file(falling_records(c.records_on_disk));
+    HighScoreTable loaded;
+    fill_falling(loaded, 100, 10);
+    int fds = open_fd_count();
+    EXPECT_EQ(loaded.save_entry(new_entry("new", c.score)), HS_FILE_OK) << c.what;
+    expect_clean_afterwards(fds);
+    HighScoreTable on_disk;
+    ASSERT_EQ(on_disk.load_file(), HS_FILE_OK) << c.what;
+    for (int i = 0; i < kHighScoreEntries; ++i) {
+      EXPECT_EQ(name_of(on_disk.entries[i]), c.names[i]) << c.what << ", place " << i;
+      EXPECT_EQ(name_of(loaded.entries[i]), c.names[i]) << c.what << ", in memory, place " << i;
+      EXPECT_EQ(on_disk.entries[i].score, loaded.entries[i].score) << c.what << ", place " << i;
+    }
+    EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"}) << c.what;
+  }
+}
+
+// Two copies of the game in one folder: A shows the name entry, B saves Bob
+// meanwhile, then A saves Ann. Both stay.
+TEST_F(HighScoreFileTest, TwoCopiesSavingOneAfterTheOtherKeepBothEntries) {
+  HighScoreTable copy_a, copy_b;
+  EXPECT_EQ(copy_a.place_of(10), 0);
+  EXPECT_EQ(copy_b.place_of(20), 0);
+  ASSERT_EQ(copy_b.save_entry(new_entry("Bob", 20)), HS_FILE_OK);
+  ASSERT_EQ(copy_a.save_entry(new_entry("Ann", 10)), HS_FILE_OK);
+  HighScoreTable on_disk;
+  ASSERT_EQ(on_disk.load_file(), HS_FILE_OK);
+  EXPECT_EQ(name_of(on_disk.entries[0]), "Bob");
+  EXPECT_EQ(name_of(on_disk.entries[1]), "Ann");
+  EXPECT_EQ(on_disk.entries[2].score, 0);
+  EXPECT_EQ(name_of(copy_a.entries[0]), "Bob") << "A's screen shows the merged table";
+}
+
 bool is_falling_record(const HighScoreEntry& entry) {
   int index = -1;
   return std::sscanf(entry.name, "f%d", &index) == 1 && index >= 0 && index < kHighScoreEntries &&
