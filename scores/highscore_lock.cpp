@@ -36,10 +36,13 @@ int open_regular(const std::string& path, int flags, struct stat* info) {
   return fd;
 }
 
+// Takes the lock; false only when another holder keeps it too long. A file
+// system without locks (some network ones refuse them) gives none, and the
+// table is then used unlocked, as it always was before.
 bool lock_in_time(int fd, int kind) {
   for (long waited = 0; waited < kLockWaitNanoseconds; waited += kLockPollNanoseconds) {
     if (flock(fd, kind | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
     struct timespec pause = {0, kLockPollNanoseconds};
     nanosleep(&pause, nullptr);
   }

@@ -13,7 +13,8 @@
 // the file that `path` names once the lock is held is the one returned. The
 // descriptor (the lock goes with its last close), with `info` describing the
 // file; -1 when the file is missing (errno ENOENT), is no regular file, cannot
-// be opened, or stays locked. A FIFO, device or folder is never opened.
+// be opened, or stays locked. A FIFO, device or folder is never opened. On a
+// file system without locks the file is returned unlocked.
 int open_locked(const std::string& path, int flags, int kind, struct stat* info);
 
 // True when `a` and `b` describe the same file.
