@@ -9,6 +9,7 @@
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "scores/highscore_layout.h"
+#include "scores/highscore_rows.h"
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
@@ -21,16 +22,6 @@ namespace layout = highscore_layout;
 constexpr int kMenuSize = 20;  // the size every other screen draws the shared font at
 constexpr int kNameMaxChars = 14;
 
-void draw_row(BITMAP* canvas, const TrueTypeFont* font, int indent, int k, const HighScoreEntry& entry) {
-  char name[kNameBytes];
-  copy_name_text(entry, name);
-  int colour = layout::highscore_red();
-  ttf_textprintf_aa(canvas, font, layout::kRowNumberX, layout::row_y(k), colour, "%d.", k + 1);
-  ttf_textprintf_aa(canvas, font, layout::kRowNumberX + indent, layout::row_y(k), colour, "%s", name);
-  ttf_textprintf_aa(canvas, font, layout::score_x(font, entry.score), layout::row_y(k), colour, "%d",
-                    entry.score);
-}
-
 // Leaves the font at the row size, which the name entry goes on using.
 void draw_table(BITMAP* canvas, TrueTypeFont* font, const HighScoreEntry* entries, bool with_prompt) {
   clear_bitmap(canvas);
@@ -38,8 +29,7 @@ void draw_table(BITMAP* canvas, TrueTypeFont* font, const HighScoreEntry* entrie
   ttf_textout_centre_aa(canvas, font, "HighScores", layout::kScreenCentreX, layout::kTitleY,
                         layout::highscore_amber());
   ttf_set_font_size(font, 0, layout::kRowSize);
-  int indent = layout::name_indent(font);
-  for (int k = 0; k < kHighScoreEntries; ++k) draw_row(canvas, font, indent, k, entries[k]);
+  draw_highscore_rows(canvas, font, entries);
   if (with_prompt)
     ttf_textout_aa(canvas, font, "Press Space", layout::kPromptX, layout::kPromptY,
                    layout::highscore_amber());
@@ -85,8 +75,7 @@ void HighScoreTable::present(int score, int place, bool reload) {
   if (!reload) draw_not_saved(canvas, text_font);
   copy_to_screen(canvas);
   if (new_entry) {
-    insert_new_entry(canvas, score, place);
-    int saved = save_file();
+    int saved = save_entry(name_new_entry(canvas, score, place));
     debug_log.write_line("HIGHSCORE:DRAW: Saving File:", saved);
     // After a failed save the file may still hold the older table; only the
     // table in memory has the new entry, so that is the one shown, marked as
@@ -97,8 +86,7 @@ void HighScoreTable::present(int score, int place, bool reload) {
   destroy_bitmap(canvas);
 }
 
-void HighScoreTable::insert_new_entry(BITMAP* canvas, int score, int place) {
-  for (int j = kHighScoreEntries - 1; j > place; --j) entries[j] = entries[j - 1];
+HighScoreEntry HighScoreTable::name_new_entry(BITMAP* canvas, int score, int place) {
   int indent = layout::name_indent(text_font);
   int name_x = layout::kRowNumberX + indent;
   int y = layout::row_y(place);
@@ -109,8 +97,10 @@ void HighScoreTable::insert_new_entry(BITMAP* canvas, int score, int place) {
   ttf_textprintf_aa(canvas, text_font, layout::score_x(text_font, score), y, layout::highscore_amber(), "%d",
                     score);
   std::unique_ptr<char[]> name = enter_name(canvas, name_x, y, layout::highscore_amber(), kNameMaxChars);
-  store_name(entries[place], name.get());
-  entries[place].score = score;
+  HighScoreEntry entry;
+  store_name(entry, name.get());
+  entry.score = score;
+  return entry;
 }
 
 namespace {

@@ -13,9 +13,11 @@ from game_harness import PASSWORD, GAME, move_highlight_to, set_speed, steer_to_
 
 # -- the high-score file -----------------------------------------------------
 def table_file_bytes(entries):
-    """The ten (name, score) entries as Data/BramHS.dat holds them."""
-    plain = b"".join(name.encode("latin-1")[:15].ljust(16, b"\0") + struct.pack("<i", score)
-                     for name, score in entries)
+    """The ten (name, score) entries as Data/BramHS.dat holds them; a name
+    given as text is stored as Latin-1 (as older saves hold it), one given as
+    bytes as it is."""
+    plain = b"".join((name if isinstance(name, bytes) else name.encode("latin-1"))[:15].ljust(16, b"\0")
+                     + struct.pack("<i", score) for name, score in entries)
     key = PASSWORD.encode("ascii")
     return bytes(b ^ key[i % len(key)] for i, b in enumerate(plain))
 

@@ -72,7 +72,10 @@ class ReadOnlyDataFolder(unittest.TestCase):
                                               "mount --bind Data/Debug.txt Data/Debug.txt\n"
                                               "mount -o remount,bind,ro Data", UNSHARE)
             else:
+                # As on a read-only file system, the table cannot be written
+                # in place either.
                 os.chmod(os.path.join(run.data, "Debug.txt"), 0o666)
+                os.chmod(os.path.join(run.data, "BramHS.dat"), 0o444)
                 os.chmod(run.data, 0o555)
                 program = None
             try:

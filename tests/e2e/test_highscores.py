@@ -85,6 +85,36 @@ class TableWithoutEntry(unittest.TestCase):
             self.assertEqual(run.wait_exit(), 0)
 
 
+def name_column(row):
+    """Row `row`'s name, clear of its number and its score."""
+    y = HIGHSCORE_ROW_Y + HIGHSCORE_PITCH * row
+    return (80, y, 440, y + HIGHSCORE_PITCH)
+
+
+class NamesOutsideAscii(unittest.TestCase):
+    """A table holding a name as the game now stores it (UTF-8), the same
+    name as an older save stored it (Latin-1), and the bytes FD BF BF BF BF BF,
+    on which the library's formatter never returned."""
+
+    TABLE = [("Jos\u00e9 M\u00fcller".encode("utf-8"), 90), ("Jos\u00e9 M\u00fcller", 80),
+             (b"\xfd\xbf\xbf\xbf\xbf\xbf", 70)] + [(" " * 14, 0)] * 7
+
+    def test_every_name_is_shown_and_both_forms_alike(self):
+        with GameRun(args=["-nosound", "-debug"]) as run:
+            with open(table_file(run), "wb") as out:
+                out.write(table_file_bytes(self.TABLE))
+            open_main_menu(run)
+            move_highlight_to(run, 1)
+            shot = press_and_wait(run, "Return", highscore_table_shown, "the high-score table")
+            self.assertGreater(shot.count_shade(RED, name_column(0)), 150)
+            self.assertEqual(region(shot, name_column(1)), region(shot, name_column(0)),
+                             "the Latin-1 name is not drawn as the UTF-8 one")
+            self.assertGreater(shot.count_shade(RED, name_column(2)), 50, "the six bytes are drawn as letters")
+            press_and_wait(run, "space", lambda s: main_menu_shown(s, 1), "the main menu")
+            run.key("Escape")
+            self.assertEqual(run.wait_exit(), 0)
+
+
 class NameEntry(unittest.TestCase):
     def test_a_bottle_taken_puts_the_typed_name_in_the_table_and_the_file(self):
         with GameRun(args=["-nosound", "-debug"]) as run:

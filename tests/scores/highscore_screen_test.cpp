@@ -456,12 +456,15 @@ TEST_F(FailedSaveScreenTest, WritesFailPartWay) {
   after_the_failed_save(HS_FILE_BAD_FORMAT);
 }
 
-TEST_F(FailedSaveScreenTest, ReadOnlyDataFolder) {
+// A read-only table in a read-only folder: no new file, and no write in place.
+TEST_F(FailedSaveScreenTest, ReadOnlyDataFolderAndTable) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop writes";
   write_falling_file();
+  ASSERT_EQ(chmod(kTablePath, 0444), 0);
   ASSERT_EQ(chmod("Data", 0555), 0);
   show_new_entry_and_check(-1);
   chmod("Data", 0755);
+  chmod(kTablePath, 0644);
 }
 
 TEST_F(HighScoreScreenTest, NoCanvasMeansNothingDrawnAndNothingChanged) {
