@@ -36,6 +36,16 @@ constexpr int row_y(int k) { return kFirstRowY + kRowPitch * k; }
 // Left end of `score` in a row: kRowScoreX, or further left so that a wide
 // score ends at kScoreRightEdge. `font` must be at the row size.
 int score_x(const TrueTypeFont* font, int score);
+// Where and how large a row's score is drawn when the row's name ends at
+// `name_right`: at the row size where score_x leaves room after the name;
+// otherwise smaller, ending at kScoreRightEdge, its baseline on the row's
+// (only an edited table holds a score that wide: a game's stay far narrower).
+// Leaves `font` at the row size.
+struct ScorePlace {
+  int x, y, size;
+};
+ScorePlace score_place(TrueTypeFont* font, int score, int row_top, int name_right);
+constexpr int kSmallestScoreSize = 8;
 // The box a row's name and score own while a new name is typed at `place`:
 // from just before the name to the right edge, the row's text with its
 // descenders. Corners [x0, x1] x [y0, y1], inclusive.

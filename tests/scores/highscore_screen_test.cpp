@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -178,8 +179,9 @@ std::vector<Item> screen_items(TrueTypeFont* font, const HighScoreTable& table) 
     int y = layout::row_y(k);
     items.push_back({std::to_string(k + 1) + ".", layout::kRowSize, layout::kRowNumberX, y, false, red});
     items.push_back({name_of(entry), layout::kRowSize, name_x, y, false, red});
-    items.push_back(
-        {std::to_string(entry.score), layout::kRowSize, layout::score_x(font, entry.score), y, false, red});
+    const int name_right = name_x + ttf_text_length(font, name_of(entry).c_str());
+    layout::ScorePlace score = layout::score_place(font, entry.score, y, name_right);
+    items.push_back({std::to_string(entry.score), score.size, score.x, score.y, false, red});
   }
   return items;
 }
@@ -245,11 +247,13 @@ int ink_near(const InkMap& map, int item, int margin) {
   return near;
 }
 
-// All ten places taken by names of the widest letter with scores as wide as
-// fit beside them: the screen is every item drawn whole where the layout puts
-// it, no pixel of one over another, and the prompt stands clear of the rest.
+// All ten places taken by names of the widest letter, with scores of every
+// width a table can hold: the screen is every item drawn whole where the
+// layout puts it, no pixel of one over another, and the prompt stands clear
+// of the rest. Scores too wide to stand beside such a name at the row size
+// (only an edited table holds them) are drawn smaller.
 TEST_F(HighScoreScreenTest, FullTableOfWideNamesLeavesEveryItemWhole) {
-  const int scores[kHighScoreEntries] = {999999, 99999, 9999, 999, 99, 9, 0, -9, -9999, -99999};
+  const int scores[kHighScoreEntries] = {INT32_MAX, 99999999, 999999, 9999, 99, 9, 0, -9, -99999, INT32_MIN};
   for (int k = 0; k < kHighScoreEntries; ++k) {
     std::snprintf(before.entries[k].name, kNameBytes, "%s", "WWWWWWWWWWWWWW");
     before.entries[k].score = scores[k];
@@ -265,6 +269,8 @@ TEST_F(HighScoreScreenTest, FullTableOfWideNamesLeavesEveryItemWhole) {
   const int prompt = 1;
   EXPECT_GT(std::count(map.owner.begin(), map.owner.end(), prompt), 300) << "the prompt is drawn";
   EXPECT_EQ(ink_near(map, prompt, layout::kRowMargin), 0) << "the prompt touches other text";
+  // Scores that fit beside the name keep the row size.
+  for (int k = 2; k < 9; ++k) EXPECT_EQ(items[2 + 3 * k + 2].size, layout::kRowSize) << scores[k];
   destroy_bitmap(composite);
   ttf_set_font_size(font, 0, 20);
 }
