@@ -7,8 +7,9 @@ import os
 import subprocess
 import unittest
 
-from fault_helpers import insert_entry, play_one_bottle, table_file_bytes, wait_for_menu
+from fault_helpers import insert_entry, play_one_bottle, table_file_bytes
 from game_harness import RED, GameRun, decode_highscores, highscore_table_shown, region
+from test_highscore_files import finish
 from test_highscores import name_column
 
 BLANK = (" " * 14, 0)
@@ -31,13 +32,6 @@ def save_name(run, name):
     run.wait_for_log(SAVED, after=after)
 
 
-def leave(test, run):
-    run.key("space")
-    wait_for_menu(run)
-    run.key("Escape")
-    test.assertEqual(run.wait_exit(), 0)
-
-
 class TwoCopiesInOneFolder(unittest.TestCase):
     """Copy A waits in its name entry while copy B, in the same folder, saves
     Bob; then A saves Ann. Both stay, and A's screen shows both."""
@@ -54,7 +48,7 @@ class TwoCopiesInOneFolder(unittest.TestCase):
                 score_b, place_b = name_entry_after_one_bottle(second)
                 self.assertEqual(place_b, 0)
                 save_name(second, "Bob")
-                leave(self, second)
+                finish(self, second)
 
                 save_name(first, "Ann")
                 with_bob = insert_entry([BLANK] * 10, 0, "Bob", score_b)
@@ -63,7 +57,7 @@ class TwoCopiesInOneFolder(unittest.TestCase):
                 first.wait_for_screen(lambda s: highscore_table_shown(s)
                                       and s.count_shade(RED, name_column(0)) > 100
                                       and s.count_shade(RED, name_column(1)) > 100, what="both names in red")
-                leave(self, first)
+                finish(self, first)
 
 
 class SharedTableInAProtectedFolder(unittest.TestCase):
@@ -126,7 +120,7 @@ class SharedTableInAProtectedFolder(unittest.TestCase):
             # The stored one has moved down to the third row.
             self.assertEqual(region(shot, name_column(0)), region(shot, name_column(2)),
                              "the typed name is not drawn as the stored one")
-            leave(self, run)
+            finish(self, run)
 
 
 if __name__ == "__main__":

@@ -210,14 +210,6 @@ std::vector<std::string> data_names() {
   return names;
 }
 
-HighScoreEntry new_entry(const char* name, int score) {
-  HighScoreEntry entry;
-  std::memset(entry.name, 0, kNameBytes);
-  std::snprintf(entry.name, kNameBytes, "%s", name);
-  entry.score = score;
-  return entry;
-}
-
 // A new result is put into the table as the file holds it at the save, not
 // as it was when the screen loaded it; what the file lacks comes from memory.
 TEST_F(HighScoreFileTest, SaveEntryMergesIntoTheTableOnDisk) {
@@ -241,7 +233,7 @@ TEST_F(HighScoreFileTest, SaveEntryMergesIntoTheTableOnDisk) {
     HighScoreTable loaded;
     fill_falling(loaded, 100, 10);
     int fds = open_fd_count();
-    EXPECT_EQ(loaded.save_entry(new_entry("new", c.score)), HS_FILE_OK) << c.what;
+    EXPECT_EQ(loaded.save_entry(named_entry("new", c.score)), HS_FILE_OK) << c.what;
     expect_clean_afterwards(fds);
     HighScoreTable on_disk;
     ASSERT_EQ(on_disk.load_file(), HS_FILE_OK) << c.what;
@@ -260,8 +252,8 @@ TEST_F(HighScoreFileTest, TwoCopiesSavingOneAfterTheOtherKeepBothEntries) {
   HighScoreTable copy_a, copy_b;
   EXPECT_EQ(copy_a.place_of(10), 0);
   EXPECT_EQ(copy_b.place_of(20), 0);
-  ASSERT_EQ(copy_b.save_entry(new_entry("Bob", 20)), HS_FILE_OK);
-  ASSERT_EQ(copy_a.save_entry(new_entry("Ann", 10)), HS_FILE_OK);
+  ASSERT_EQ(copy_b.save_entry(named_entry("Bob", 20)), HS_FILE_OK);
+  ASSERT_EQ(copy_a.save_entry(named_entry("Ann", 10)), HS_FILE_OK);
   HighScoreTable on_disk;
   ASSERT_EQ(on_disk.load_file(), HS_FILE_OK);
   EXPECT_EQ(name_of(on_disk.entries[0]), "Bob");
@@ -277,11 +269,7 @@ bool is_falling_record(const HighScoreEntry& entry) {
 }
 
 HighScoreEntry falling_record(int index) {
-  HighScoreEntry entry;
-  std::memset(entry.name, 0, kNameBytes);
-  std::snprintf(entry.name, kNameBytes, "f%d", index);
-  entry.score = 1000 - index;
-  return entry;
+  return named_entry(("f" + std::to_string(index)).c_str(), 1000 - index);
 }
 
 // Every entry that the save helpers of `players` write in `rounds` rounds.

@@ -64,14 +64,6 @@ class HeldByAnotherSave {
   bool held_ = false;
 };
 
-HighScoreEntry entry(const char* name, int score) {
-  HighScoreEntry made;
-  std::memset(made.name, 0, kNameBytes);
-  std::snprintf(made.name, kNameBytes, "%s", name);
-  made.score = score;
-  return made;
-}
-
 TEST(HighScoreLock, SavesAndLoadsWaitForTheHolderAndUseWhatItLeft) {
   TempWorkDir dir;
   write_plain_file(kTablePath, table_bytes("old", 1000, 1));
@@ -80,7 +72,7 @@ TEST(HighScoreLock, SavesAndLoadsWaitForTheHolderAndUseWhatItLeft) {
   std::atomic<int> saved{-1}, loaded{-1};
   HeldByAnotherSave other;
   ASSERT_TRUE(other.held());
-  std::thread save([&] { saved = saver.save_entry(entry("late", 996)); });
+  std::thread save([&] { saved = saver.save_entry(named_entry("late", 996)); });
   std::thread load([&] { loaded = reader.load_file(); });
   std::this_thread::sleep_for(kWhileHeld);
   EXPECT_EQ(saved, -1) << "the save did not wait for the table";
@@ -115,7 +107,7 @@ TEST(HighScoreLock, ALockNeverLetGoFailsInsteadOfHanging) {
   fill_falling(reader, 50, 1);
   auto start = steady_clock::now();
   std::atomic<int> saved{-1};
-  std::thread save([&] { saved = saver.save_entry(entry("late", 996)); });
+  std::thread save([&] { saved = saver.save_entry(named_entry("late", 996)); });
   int loaded = reader.load_file();
   save.join();
   EXPECT_LT(steady_clock::now() - start, seconds(30));
