@@ -155,7 +155,7 @@ TEST_F(ResourcesTest, LogoIsKeptAtItsOwnSizeAndTheLoadingScreenIsCleared) {
   destroy_bitmap(logo);
   EXPECT_EQ(getpixel(screen, 320, 240), 0);
   EXPECT_EQ(getpixel(screen, 639, 479), 0);
-  // Sound is off: the tune is decoded but no "INIT:SOUND:" line is written.
+  // Sound is off: the tune is not decoded and no "INIT:SOUND:" line is written.
   EXPECT_EQ(log(), "DATAFILE:Datafile loaded ok!\nDATAFILE:All objects loaded OK!\n");
 }
 
