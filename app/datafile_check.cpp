@@ -172,6 +172,8 @@ class ObjectWalk {
     if (!read_head(file_, &head) || head.type == DAT_END || head.stored < 0)
       return DatafileVerdict::kUnreadable;
     const char* why = head_problem(head, position);
+    // A packed file may hold far more than its size on disk.
+    if (!why && head.stored > kMaxDatafileBytes - held_bytes_) why = "more than 64 MiB of data in all";
     bool whole = true;
     if (!why && head.type == DAT_BITMAP && head.stored < kBitmapHeaderBytes) {
       why = "a bitmap without a header";
@@ -240,11 +242,6 @@ DatafileVerdict walk_objects(PACKFILE* file, std::string* problem, long* held_by
   for (long i = 0; i < count; ++i) {
     const DatafileVerdict verdict = walk.check(static_cast<int>(i), problem);
     if (verdict != DatafileVerdict::kUsable) return verdict;
-    // A packed file may hold far more than its size on disk.
-    if (walk.held_bytes() > kMaxDatafileBytes) {
-      *problem = "refused: its objects hold more than 64 MiB";
-      return DatafileVerdict::kRefused;
-    }
   }
   // The library's lookup by name ignores the count and reads on to the end
   // of the file, so nothing may follow the last object.
