@@ -11,7 +11,10 @@ slow game steered to its bottle) and sends the signal while the name is
 typed. A round counts when the signal reached the running game; the game
 must then end by that signal within 20 s, without the library's own handler,
 with its log closed by the finish banner and no temporary file in Data.
-Rounds whose game had already left count for nothing.
+Rounds whose game had already left count for nothing. The games take SIGINT
+and SIGHUP even when this script was started with them ignored (nohup, a
+shell's background job), since a game keeps a signal ignored that it was
+started with.
 
     python3 tools/signal_stress.py [--build build] [--signals 200] [--seed 1]
 
@@ -136,6 +139,8 @@ def main():
     parser.add_argument("--signals", type=int, default=200, help="signals to send to a running game")
     parser.add_argument("--seed", type=int, default=1)
     options = parser.parse_args()
+    for number in QUIT_SIGNALS:
+        signal.signal(number, signal.SIG_DFL)  # the games inherit it
     exe = os.path.abspath(os.path.join(options.build, "bramwick"))
     data_file = os.path.abspath(os.path.join(options.build, "Data", "bram.dat"))
     chance = random.Random(options.seed)

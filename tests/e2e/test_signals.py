@@ -18,6 +18,13 @@ from game_harness import AMBER, GameRun, build_datafile, decode_highscores, open
 from test_close_button import NAME_BOX, credits, slow_game
 
 QUIT_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
+def setUpModule():
+    # A game keeps ignoring a signal it was started with ignored (nohup, a
+    # shell's background job): the games started here inherit the default.
+    for number in QUIT_SIGNALS:
+        signal.signal(number, signal.SIG_DFL)
 LOADED = "DATAFILE:All objects loaded OK!\n"
 
 
