@@ -16,7 +16,7 @@ and SIGHUP even when this script was started with them ignored (nohup, a
 shell's background job), since a game keeps a signal ignored that it was
 started with.
 
-    python3 tools/signal_stress.py [--build build] [--signals 200] [--seed 1]
+    python3 tools/signal_stress.py [--build build] [--signals 200] [--seed 1] [--kind "name entry"]
 
 Exits with 1 when any round went wrong; each such round is listed.
 """
@@ -32,9 +32,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-import game_harness  # noqa: E402
 from fault_helpers import signal_ending_problems, wait_for_menu, menu_key  # noqa: E402
-from game_harness import (AMBER, CREDITS_GREEN, GameRun, Timeout, game_over_box_shown,  # noqa: E402
+from game_harness import (AMBER, CREDITS_GREEN, GameRun, game_over_box_shown,  # noqa: E402
                           highscore_table_shown, main_menu_shown, reach_name_entry)
 
 QUIT_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
@@ -68,7 +67,7 @@ def main_menu_shown_on(row):
 
 def name_entry_tour(run, chance):
     """A slow game to its bottle, then letters typed until the signal comes."""
-    game_harness.open_main_menu(run)
+    run.wait_for_screen(main_menu_shown, timeout=30, what="the main menu")
     reach_name_entry(run)
     run.type_text("Sig")
     run.wait_for_screen(lambda s: s.count_shade(AMBER, NAME_BOX) > 100, what="the typed name")
@@ -138,6 +137,8 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--signals", type=int, default=200, help="signals to send to a running game")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--kind", choices=("mixed", "name entry"), default="mixed",
+                        help="every round of one kind, or the mix above (default)")
     options = parser.parse_args()
     for number in QUIT_SIGNALS:
         signal.signal(number, signal.SIG_DFL)  # the games inherit it
@@ -147,7 +148,8 @@ def main():
     counted, failures, rounds = {}, [], 0
     while sum(counted.values()) < options.signals:
         rounds += 1
-        kind = "name entry" if rounds % 10 == 0 else "start-up" if rounds % 3 == 0 else "tour"
+        kind = "name entry" if rounds % 10 == 0 or options.kind == "name entry" else \
+            "start-up" if rounds % 3 == 0 else "tour"
         number = chance.choice(QUIT_SIGNALS)
         one = Round(number, chance, exe, data_file)
         try:

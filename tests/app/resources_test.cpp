@@ -68,7 +68,7 @@ BITMAP* source_picture(const std::string& name) {
   return load_tga(("Data/bram.dat#" + name).c_str(), nullptr);
 }
 
-// A fresh folder with the log on and the bank off (the tune is decoded but
+// A fresh folder with the log on and the bank off (the tune is not decoded and
 // nothing is stored). Whatever a test loaded is released again, so that the
 // sanitizer build sees no leak from loading several data files.
 class ResourcesTest : public ::testing::Test {
