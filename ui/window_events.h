@@ -26,7 +26,8 @@ int install_close_button();
 // call after set_gfx_mode. 0 on success, non-zero when the driver cannot.
 int install_focus_watch();
 
-// Raises the close request, as the close button does. Async-signal-safe:
+// Raises the close request, as the close button does, and wakes the screen
+// that sleeps. Async-signal-safe:
 // safe from a signal handler and from the library's threads.
 void raise_close_request();
 // True once the close request has been raised.
