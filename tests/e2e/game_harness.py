@@ -23,6 +23,10 @@ PASSWORD = os.environ.get("BRAMWICK_PASSWORD", "")
 ASSETS = os.environ.get("BRAMWICK_ASSETS", os.path.join(os.path.dirname(__file__), "..", "..", "assets"))
 
 WIDTH, HEIGHT = 640, 480  # the game's picture
+# Every deadline is this many times what the caller asks for: a deadline only
+# says when to give up, and on a busy machine the game may take that much
+# longer. BRAMWICK_E2E_TIME_SCALE=1 gives the plain figures.
+TIME_SCALE = float(os.environ.get("BRAMWICK_E2E_TIME_SCALE", "3"))
 
 FAKE_XMESSAGE = """#!/bin/sh
 # Stands in for the library's message box: records the text (the last
@@ -41,14 +45,15 @@ class Timeout(AssertionError):
 
 
 def wait_until(predicate, timeout, what):
-    """Polls `predicate` until it returns something true; fails after `timeout` seconds."""
-    deadline = time.monotonic() + timeout
+    """Polls `predicate` until it returns something true; fails after `timeout`
+    seconds (times TIME_SCALE)."""
+    deadline = time.monotonic() + timeout * TIME_SCALE
     while True:
         result = predicate()
         if result:
             return result
         if time.monotonic() > deadline:
-            raise Timeout("timed out after %.0f s waiting for %s" % (timeout, what))
+            raise Timeout("timed out after %.0f s waiting for %s" % (timeout * TIME_SCALE, what))
         time.sleep(0.05)
 
 
@@ -103,28 +108,33 @@ class Screen:
         """Pixels that are `colour` blended onto black (anti-aliased edges), at least `least` of its strength."""
         x0, y0, x1, y1 = box
         top = max(colour)
+        red, green, blue = colour
         total = 0
         for y in range(y0, y1):
             row = self.raw[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3]
-            for i in range(0, len(row), 3):
-                pixel = row[i:i + 3]
-                strength = max(pixel) / top
-                if strength >= least and near(pixel, [c * strength for c in colour], tolerance):
+            for r, g, b in zip(row[0::3], row[1::3], row[2::3]):
+                strength = max(r, g, b) / top
+                if (strength >= least and abs(r - red * strength) <= tolerance
+                        and abs(g - green * strength) <= tolerance and abs(b - blue * strength) <= tolerance):
                     total += 1
         return total
 
     def bounds(self, colour, tolerance=12):
         """(left, top, right, bottom) of the pixels near `colour`, inclusive; None when none."""
-        xs, ys = [], []
+        red, green, blue = colour
+        left = top = right = bottom = None
         for y in range(HEIGHT):
             row = self.raw[y * WIDTH * 3:(y + 1) * WIDTH * 3]
-            for x in range(WIDTH):
-                if near(tuple(row[x * 3:x * 3 + 3]), colour, tolerance):
-                    xs.append(x)
-                    ys.append(y)
-        if not xs:
+            xs = [x for x, (r, g, b) in enumerate(zip(row[0::3], row[1::3], row[2::3]))
+                  if abs(r - red) <= tolerance and abs(g - green) <= tolerance and abs(b - blue) <= tolerance]
+            if xs:
+                left = xs[0] if left is None else min(left, xs[0])
+                right = xs[-1] if right is None else max(right, xs[-1])
+                top = y if top is None else top
+                bottom = y
+        if left is None:
             return None
-        return min(xs), min(ys), max(xs), max(ys)
+        return left, top, right, bottom
 
     def save_png(self, path):
         subprocess.run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8", "rgb:-", path],
@@ -224,9 +234,9 @@ class GameRun:
 
     def wait_exit(self, timeout=30):
         try:
-            return self.process.wait(timeout=timeout)
+            return self.process.wait(timeout=timeout * TIME_SCALE)
         except subprocess.TimeoutExpired:
-            raise Timeout("the game did not exit within %d s" % timeout)
+            raise Timeout("the game did not exit within %d s" % (timeout * TIME_SCALE))
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -719,8 +729,8 @@ class _Autopilot:
     def __init__(self, run, after, timeout):
         self.run = run
         self.tail = _LogTail(run, after)
-        self.timeout = timeout
-        self.deadline = time.monotonic() + timeout
+        self.timeout = timeout * TIME_SCALE
+        self.deadline = time.monotonic() + self.timeout
         self.started = time.monotonic()
         self.trace = []
 
