@@ -333,7 +333,7 @@ class GameRun:
         A screen that shows a key's answer may come before the game has
         emptied its key buffer (the menus draw, then empty it): a key sent in
         that gap is lost. Once the thread has used two more ticks of processor
-        time, or has gone to sleep once more, it is past that point. Gives up
+        time, or has gone to sleep twice more, it is past that point. Gives up
         quietly after `timeout` seconds (a game blocked on input is past it too).
         Returns whether the thread was seen to run on.
         """
@@ -348,7 +348,7 @@ class GameRun:
             now = _main_thread_progress(self.process.pid)
             if now is None:
                 return False
-            if now[0] - start[0] >= 2 or now[1] > start[1]:
+            if now[0] - start[0] >= 2 or now[1] - start[1] >= 2:
                 return True
         return False
 
@@ -780,15 +780,16 @@ class _Autopilot:
                 return False
             time.sleep(0.01)
 
-    def wait_for_pause(self, after_frame):
+    def wait_for_pause(self, after_frame, bottle_ends=True):
         """Waits for the game paused in a tick after `after_frame`: its frame
         line stands last in the log with its keys unread, the pause text is on
         the screen, and the game's main thread has run on since without
         reading them (a tick that merely waits for the processor shows the
         same log, and the text of an earlier pause may still be up). Returns
-        that tick's number, or None when the bottle is taken meanwhile."""
+        that tick's number, or None when the bottle is taken meanwhile (unless
+        not `bottle_ends`: then None when the snake dies after it)."""
         while True:
-            if self.check():
+            if self.check() and (bottle_ends or SNAKE_DIES in self.tail.text):
                 return None
             number, read = last_frame(self.tail.text)
             if number > after_frame and not read:
@@ -800,6 +801,27 @@ class _Autopilot:
             time.sleep(0.01)
 
     def drive(self):
+        """Steers to the bottle; returns with the game running."""
+        self.pause_asked = False
+        self.steer()
+        if self.pause_asked:
+            # The bottle came in a step the autopilot had not stopped before (a
+            # P was late); that P still pauses the game, in a tick after the
+            # bottle's. The game goes on from there, for the test's own keys.
+            text = self.tail.text
+            bottle_frame = int(text[text.rfind(FRAME_LINE, 0, text.find(BONUS_TAKEN)) + len(FRAME_LINE):]
+                               .split("\n", 1)[0])
+            paused = self.wait_for_pause(bottle_frame, bottle_ends=False)
+            if paused is not None:  # else the snake met something after the bottle: the game is over
+                self.note("paused in tick", paused, "after the bottle")
+                self.send("p")
+
+    def ask_pause(self, *keys, delay_ms=0):
+        """Sends keys whose last P pauses the game in a tick to come."""
+        self.send(*keys, delay_ms=delay_ms)
+        self.pause_asked = True
+
+    def steer(self):
         while True:
             if self.check():
                 return
@@ -807,12 +829,13 @@ class _Autopilot:
             if number:
                 break
             time.sleep(0.02)
-        self.send("p")
+        self.ask_pause("p")
         after_frame = number if read else number - 1
         while True:
             paused = self.wait_for_pause(after_frame)
             if paused is None:
                 return
+            self.pause_asked = False
             self.note("paused in tick", paused)
             maps = board_maps(self.tail.text)
             _, heading, rows = maps[-1] if maps else (0, "UP", None)
@@ -828,13 +851,13 @@ class _Autopilot:
                 # One step, and the pause again in the next tick. The next tick may
                 # come at once, so both keys go together; a P in the same
                 # millisecond as the last is taken for it held down and dropped.
-                self.send("p", "p", delay_ms=3)
+                self.ask_pause("p", "p", delay_ms=3)
                 after_frame = paused
                 continue
             self.send("p", KEY_OF_HEADING[wanted])
             if self.wait_for_turn(paused, wanted):
                 return
-            self.send("p")
+            self.ask_pause("p")
             after_frame = paused + 1
 
 
