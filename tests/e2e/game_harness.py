@@ -334,18 +334,20 @@ class GameRun:
         emptied its key buffer (the menus draw, then empty it): a key sent in
         that gap is lost. Once the thread has used two more ticks of processor
         time, or has gone to sleep twice more, it is past that point. Gives up
-        quietly after `timeout` seconds (a game blocked on input is past it too).
+        quietly after `timeout` seconds times TIME_SCALE (a game blocked on
+        input is past it too).
         Returns whether the thread was seen to run on.
         """
         if not self.running():
             return False
-        start = _main_thread_progress(self.process.pid)
+        processes = _process_tree(self.process.pid)
+        start = _main_thread_progress(processes)
         if start is None:
             return False
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         while time.monotonic() < deadline:
             time.sleep(0.005)
-            now = _main_thread_progress(self.process.pid)
+            now = _main_thread_progress(processes)
             if now is None:
                 return False
             if now[0] - start[0] >= 2 or now[1] - start[1] >= 2:
@@ -393,12 +395,12 @@ def _process_tree(pid):
     return tree
 
 
-def _main_thread_progress(pid):
-    """(processor ticks, voluntary context switches) of the main threads of `pid`
-    and the processes below it (a launcher may stand between), or None."""
+def _main_thread_progress(processes):
+    """(processor ticks, voluntary context switches) of the main threads of
+    `processes` (the game and a launcher that may stand before it), or None."""
     ticks = switches = 0
     found = False
-    for process in _process_tree(pid):
+    for process in processes:
         try:
             with open("/proc/%d/task/%d/stat" % (process, process)) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
