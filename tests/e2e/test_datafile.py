@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 from fault_helpers import peak_memory_kib, write_silent_tune
-from game_harness import ASSETS, DATA_FILE, PASSWORD, TOOLS, GameRun, build_datafile
+from game_harness import ASSETS, DATA_FILE, PASSWORD, TOOLS, GameRun, build_datafile, move_highlight_to
 
 sys.path.insert(0, TOOLS)
 from datafile_objects import HOSTILE_VARIANTS, datafile_bytes, object_stream, read_datafile  # noqa: E402
@@ -127,7 +127,9 @@ class GoingOnWithout(VariantTest):
             run.start()
             run.wait_for_screen(main_menu_shown, what="the main menu")
             self.assertEqual(loading_lines(run.log()), [LOADED, ALL_LOADED])
-            run.key("Down", "Down", "Down", "Return")
+            # One key at a time: the menu empties the key buffer after each arrow.
+            move_highlight_to(run, 3)
+            run.key("Return")
             run.wait_for_screen(lambda s: s.count(CREDITS_GREEN) > 50 and not main_menu_shown(s),
                                 what="the credits")
             # They end by themselves after about 17 s, having scrolled past where the logo would be.

@@ -89,6 +89,9 @@ class Soak(unittest.TestCase):
             return log.count(STEP_LINE) >= steps + 2 or "GAME_QUIT" in log[self.game_start:]
         wait_until(read_or_over, 20, "the game to read a key")
 
+    def game_over(self):
+        return "GAME_QUIT" in self.run.log()[self.game_start:]
+
     def play_game(self, number):
         # At speed 10 the snake reaches the wall in under a second, often
         # before the keys: a game over is as good an end as ESC.
@@ -102,10 +105,13 @@ class Soak(unittest.TestCase):
                 self.key_taken()
             else:
                 # The pause screen empties the key buffer when it opens, so
-                # the next key waits for it.
+                # the next key waits for it. A snake that met the wall first
+                # has ended the game, and the box drops the P.
                 paused = not paused
-                self.screen_where(lambda s: (s.count(AMBER, PAUSED_BOX) > 500) == paused,
+                self.screen_where(lambda s: self.game_over() or (s.count(AMBER, PAUSED_BOX) > 500) == paused,
                                   "the pause screen %s" % ("up" if paused else "gone"))
+                if self.game_over():
+                    break
         self.run.key("Escape")
         # The game-over box, then the table, then the menu again. 0 points
         # only show the table; a snake that ran into a bottle on its own
