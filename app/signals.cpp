@@ -16,10 +16,10 @@ constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Written by the handler, which may run on any thread that lets the signal in.
 std::atomic<int> first_caught{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
 // A signal ignored when the game started (nohup, a shell's background job)
 // stays ignored, as the one who started it asked.
 sigset_t ignored_from_start;
-static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
 
 void on_quit_signal(int number) {
   const int saved_errno = errno;  // the handler interrupts code that may be about to read it
@@ -29,6 +29,7 @@ void on_quit_signal(int number) {
   errno = saved_errno;
 }
 
+// The handler that catch_start_up_aborts replaced, for release_start_up_aborts.
 struct sigaction abort_before_start_up;
 
 void on_start_up_abort(int) {
