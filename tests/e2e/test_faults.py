@@ -57,6 +57,20 @@ def place_a_score(run):
     return insert_entry(OLD_TABLE, place, PLAYER, score)
 
 
+def play_a_game_and_quit(run, menu):
+    """From the main menu shown as `menu`: a game, its game-over box and the table
+    (a fresh table places the 0 points: the table is only shown), then out.
+    Returns the exit code."""
+    run.key("Return")
+    run.wait_for_screen(lambda s: s.raw != menu.raw, what="the game instead of the menu")
+    run.key("Escape", "space", delay_ms=300)
+    run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100, what="the high-score screen")
+    run.key("space")
+    wait_for_menu(run)
+    run.key("Escape")
+    return run.wait_exit()
+
+
 class ReadOnlyDataFolder(unittest.TestCase):
     """The game cannot write Data/: the new entry stays on screen from
     memory and the old table file is not touched. Only the log is writable,
@@ -152,17 +166,7 @@ class UnopenableDebugLog(unittest.TestCase):
             run.start()
             menu = run.wait_for_screen(lambda s: s.count((255, 0, 0), (240, 194, 566, 332)) > 50,
                                        what="the main menu")
-            # A game, its game-over box and the table (a fresh table places
-            # the 0 points: the table is only shown), then out.
-            run.key("Return")
-            run.wait_for_screen(lambda s: s.raw != menu.raw, what="the game instead of the menu")
-            run.key("Escape", "space", delay_ms=300)
-            run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100,
-                                what="the high-score screen")
-            run.key("space")
-            wait_for_menu(run)
-            run.key("Escape")
-            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(play_a_game_and_quit(run, menu), 0)
             self.assertEqual(os.listdir(os.path.join(run.data, "Debug.txt")), [])
 
 
@@ -180,15 +184,7 @@ class LinkedDebugLog(unittest.TestCase):
                 os.symlink(target, os.path.join(run.data, "Debug.txt"))
                 run.start()
                 menu = run.wait_for_screen(main_menu_shown, what="the main menu")
-                run.key("Return")
-                run.wait_for_screen(lambda s: s.raw != menu.raw, what="the game instead of the menu")
-                run.key("Escape", "space", delay_ms=300)
-                run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100,
-                                    what="the high-score screen")
-                run.key("space")
-                wait_for_menu(run)
-                run.key("Escape")
-                self.assertEqual(run.wait_exit(), 0)
+                self.assertEqual(play_a_game_and_quit(run, menu), 0)
                 self.assertEqual(run.process.stderr.read().decode(),
                                  "bramwick: Data/Debug.txt is a link; no debug log is written\n")
                 self.assertEqual(os.path.exists(target), target_exists)
