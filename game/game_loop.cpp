@@ -10,6 +10,7 @@
 #include "game/board.h"
 #include "game/replay_session.h"
 #include "scores/highscore_screen.h"
+#include "scores/replay_keeping.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
 #include "ui/key_wait.h"
@@ -183,6 +184,7 @@ int run_game() {
   int timer_code = install_game_timer();
   play_game(run, timer_code, render_game_board);
   end_game_record(run);
+  keep_last_game(last_game_record());
   if (!window_closing()) {
     show_game_over_box(game_board.score);
     wait_for_space();

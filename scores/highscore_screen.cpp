@@ -8,8 +8,10 @@
 
 #include "diag/codes.h"
 #include "diag/debug_log.h"
+#include "game/game_loop.h"
 #include "scores/highscore_layout.h"
 #include "scores/highscore_table.h"
+#include "scores/replay_keeping.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
 #include "ui/key_wait.h"
@@ -137,5 +139,6 @@ void pass_to_highscores(int score) {
   if (place == kNoPlace) return;
   debug_log.write_line("GAME:HIGHSCORE: Player passed to highscores!", -1);
   highscore_table.show(score, place);
+  if (score != 0) keep_table_replays(last_game_record(), highscore_table.entries[place]);
   wait_for_space_then_clear();
 }
