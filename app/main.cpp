@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/loading_screen.h"
+#include "app/replay_commands.h"
 #include "app/resources.h"
 #include "app/window_identity.h"
 #include "audio/sound_bank.h"
@@ -63,6 +64,12 @@ int initialize_game(int width, int height) {
 }
 
 int main(int argc, char** argv) {
+  CommandLine options = parse_command_line(argc, argv);
+  // A replay is checked without the library's display, so this comes first.
+  if (options.check_replay) return check_replay_command(options.check_replay);
+  // A replay that cannot be read is said before any window opens.
+  Replay replay;
+  if (options.replay && !read_replay_to_show(options.replay, &replay)) return 1;
   name_window_for_desktop();  // before allegro_init, which makes the window
   // Registers the library's shut-down with the exit handlers.
   if (allegro_init() != 0) {
@@ -77,7 +84,6 @@ int main(int argc, char** argv) {
   // never wrong.
   wake_install();
 
-  CommandLine options = parse_command_line(argc, argv);
   debug_log.set_enabled(options.debug ? 1 : 0);
   if (options.debug) debug_log.write_start_banner();
   sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
@@ -89,6 +95,7 @@ int main(int argc, char** argv) {
     debug_log.write_line("GAME:Failed to initialize Bramwick!!!", -1);
     return 1;
   }
+  if (options.replay) return show_replay(replay);
   run_main_menu();
   return 0;
 }
