@@ -1,0 +1,219 @@
+"""Replays: a game played by the autopilot is recorded, shown again with
+-replay (the same log lines and the same pictures at the same steps) and
+checked with -check-replay; a replay with a key or the claimed score changed
+fails the check."""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+import zlib
+
+from game_harness import (GAME, KEY_OF_HEADING, OPTIONS_X, OPTIONS_Y, PAUSE_YELLOW, RED, WHITE, WIDTH,
+                          GameRun, board_maps, game_over_box_shown, leave_game_over, move_highlight_to,
+                          open_main_menu, plan_heading, press_and_wait, region, set_speed)
+
+FRAME = re.compile(r"^GAME:FRAME: Doing Frame (\d+)$", re.M)
+KEY_LEFT, KEY_DOWN, KEY_ESC = 82, 85, 59
+KEYS_AT = 48  # the step count, then a byte per step (version 1)
+
+
+def paused_shown(shot):
+    """"Paused" in the middle and the blue snake icon in the corner (the "Loading" screen is yellow too)."""
+    bounds = shot.bounds(PAUSE_YELLOW, tolerance=20)
+    if not bounds or not 180 <= bounds[1] <= 240 <= bounds[3] <= 300:
+        return False
+    icon = [shot.pixel(x, y) for y in range(30, 50) for x in range(30, 50)]
+    return sum(b > r + 20 and b > g + 20 for r, g, b in icon) > 40
+
+
+def last_frame(log):
+    frames = FRAME.findall(log)
+    return int(frames[-1]) if frames else 0
+
+
+def game_lines(log):
+    """The log from the first step up to what follows the game (the hand-off or the finish banner)."""
+    start = log.find("---\nGAME:FRAME: Doing Frame 1\n")
+    assert start >= 0, "no first step in the log"
+    lines = []
+    for line in log[start:].split("\n"):
+        if line.startswith("GAME:HIGHSCORE:") or line.startswith("Session finished") or line.startswith("-----"):
+            break
+        lines.append(line)
+    while lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def set_obstacles_on(run):
+    """From the main menu with "Options" highlighted: Obstacles edited to Yes, the submenu closed."""
+    row = (OPTIONS_X, OPTIONS_Y + 23, WIDTH, OPTIONS_Y + 46)
+    press_and_wait(run, "Right", lambda s: s.count_shade(RED, (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 20,
+                                                               OPTIONS_Y + 23)) > 10, "the options menu")
+    press_and_wait(run, "Down", lambda s: s.count_shade(RED, (OPTIONS_X, row[1], OPTIONS_X + 20, row[3])) > 10,
+                   "the obstacles row")
+    press_and_wait(run, "Return", lambda s: s.count(WHITE, row) > 100, "the obstacles editor")
+    before = region(run.screenshot(), row)
+    press_and_wait(run, "Up", lambda s: region(s, row) != before and s.count(WHITE, row) > 100,
+                   "the obstacles row redrawn")
+    press_and_wait(run, "Return", lambda s: s.count(RED, row) > 100, "the obstacles editor closed")
+    press_and_wait(run, "Escape", lambda s: s.count(RED, row) == 0, "the options menu closed")
+
+
+def pilot(run, until):
+    """Steers towards the bottle, a key per new board map, until `until(log)` or the snake dies.
+
+    At high speed a key may arrive a step or two late; the game takes it
+    whenever it comes, and the recording holds what it took.
+    """
+    seen = 0
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        log = run.log()
+        if until(log) or "Snake dies!" in log:
+            return
+        maps = board_maps(log)
+        if len(maps) > seen:
+            seen = len(maps)
+            _, heading, rows = maps[-1]
+            wanted = plan_heading(rows, heading)
+            if wanted != heading:
+                run.key(KEY_OF_HEADING[wanted], delay_ms=0)
+        time.sleep(0.01)
+    raise AssertionError("the game did not get on")
+
+
+def pause_and_shoot(run):
+    """P, the pause screen's picture and the step it came at, then P again."""
+    run.key("p")
+    shot = run.wait_for_screen(paused_shown, what="the pause screen")
+    frame = last_frame(run.log())
+    run.key("p")
+    run.wait_for_log("GAME:FRAME: Doing Frame %d\n" % (frame + 1))
+    return frame, shot.raw
+
+
+def check(replay, cwd):
+    """-check-replay without an X display: (exit code, stdout, stderr)."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "XAUTHORITY")}
+    done = subprocess.run([GAME, "-check-replay", replay], cwd=cwd, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+def rewrite(source, target, change):
+    """A copy of a replay with `change(bytearray)` applied and the checksum made right again."""
+    with open(source, "rb") as f:
+        data = bytearray(f.read())
+    change(data)
+    data[-4:] = struct.pack("<I", zlib.crc32(bytes(data[:-4])))
+    with open(target, "wb") as f:
+        f.write(data)
+    return target
+
+
+def drop_first_turn(data):
+    count = struct.unpack_from("<I", data, KEYS_AT)[0]
+    keys = data[KEYS_AT + 4:KEYS_AT + 4 + count]
+    turn = next(i for i, key in enumerate(keys) if KEY_LEFT <= key <= KEY_DOWN)
+    data[KEYS_AT + 4 + turn] = 0
+
+
+class Replays(unittest.TestCase):
+    def setUp(self):
+        self.keep = tempfile.mkdtemp(prefix="bramwick-replay-")
+        self.addCleanup(shutil.rmtree, self.keep, True)
+
+    def play_original(self, speed):
+        """A game at `speed` with obstacles: the autopilot, two pauses, Esc; the table takes the score."""
+        with GameRun(args=["-nosound", "-debug"]) as run:
+            open_main_menu(run)
+            set_speed(run, speed)
+            set_obstacles_on(run)
+            move_highlight_to(run, 0)
+            run.key("Return")
+            run.wait_for_log("GAME:FRAME: Doing Frame 1\n")
+            pauses = [pause_and_shoot(run)]
+            pilot(run, lambda log: log.count("Snake takes bonus!") >= 2 or last_frame(log) > 60 * speed)
+            if "Snake dies!" not in run.log():
+                pauses.append(pause_and_shoot(run))
+                pilot(run, lambda log: log.count("Snake takes bonus!") >= 3 or last_frame(log) > 90 * speed)
+                if "Snake dies!" not in run.log():
+                    run.key("Escape")
+            box = run.wait_for_screen(game_over_box_shown, what="the game-over box").raw
+            log = run.log()
+            points, place = leave_game_over(run)
+            run.key("Escape")
+            self.assertEqual(run.wait_exit(), 0)
+            replay = shutil.copy(os.path.join(run.data, "LastGame.replay"), self.keep)
+            table_replays = os.listdir(os.path.join(run.data, "Replays")) if place != 50 and points else []
+            folder = shutil.copytree(run.data, os.path.join(self.keep, "Data"))
+        return {"log": log, "points": points, "pauses": pauses, "box": box, "replay": replay,
+                "frames": last_frame(log), "table_replays": table_replays, "data": folder}
+
+    def replay_shows_the_same_game(self, speed):
+        original = self.play_original(speed)
+        self.assertGreaterEqual(len(original["pauses"]), 1)
+
+        with GameRun(args=["-nosound", "-debug", "-replay", original["replay"]]) as run:
+            run.start()
+            for frame, picture in original["pauses"]:
+                shot = run.wait_for_screen(paused_shown, timeout=120, what="the recorded pause")
+                self.assertEqual(last_frame(run.log()), frame)
+                self.assertTrue(shot.raw == picture, "the pause at step %d looks different" % frame)
+                run.key("p")
+                run.wait_for_log("GAME:FRAME: Doing Frame %d\n" % (frame + 1))
+            shot = run.wait_for_screen(game_over_box_shown, timeout=120, what="the game-over box")
+            self.assertTrue(shot.raw == original["box"], "the game-over box looks different")
+            run.key("space")
+            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(game_lines(run.log()), game_lines(original["log"]))
+            self.assertFalse(os.path.exists(os.path.join(run.data, "BramHS.dat")), "the table was written")
+            self.assertFalse(os.path.exists(os.path.join(run.data, "LastGame.replay")))
+
+        code, out, err = check(original["replay"], self.keep)
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out, "score: %d\nsteps: %d\n" % (original["points"], original["frames"]))
+
+        turned = rewrite(original["replay"], os.path.join(self.keep, "turned.replay"), drop_first_turn)
+        code, out, err = check(turned, self.keep)
+        self.assertEqual(code, 1, out)
+        self.assertIn("inconsistent", err)
+        lying = rewrite(original["replay"], os.path.join(self.keep, "lying.replay"),
+                        lambda data: struct.pack_into("<i", data, 24, original["points"] + 1))
+        code, out, err = check(lying, self.keep)
+        self.assertEqual(code, 1)
+        self.assertIn("the claimed score is not the game's score", err)
+        return original
+
+    def test_speed_3_with_obstacles(self):
+        original = self.replay_shows_the_same_game(3)
+        # The entry the game made keeps its replay, which checks against the table.
+        self.assertEqual(len(original["table_replays"]), 1 if original["points"] else 0)
+        for name in original["table_replays"]:
+            code, out, err = check(os.path.join("Data", "Replays", name), self.keep)
+            self.assertEqual((code, err), (0, ""))
+
+    def test_speed_20_with_obstacles(self):
+        self.replay_shows_the_same_game(20)
+
+    def test_a_damaged_replay_gives_one_message_and_exit_1(self):
+        broken = os.path.join(self.keep, "broken.replay")
+        with open(broken, "wb") as f:
+            f.write(b"BRAMRPL\x1a\x01\x00")
+        code, out, err = check(broken, self.keep)
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "bramwick: %s: cut short\n" % broken)
+        with GameRun(args=["-replay", broken]) as run:
+            run.start()
+            self.assertEqual(run.wait_exit(), 1)
+            self.assertEqual(run.process.stderr.read().decode(), "bramwick: %s: cut short\n" % broken)
+
+
+if __name__ == "__main__":
+    unittest.main()
