@@ -112,8 +112,9 @@ void write_stall_line(int dropped) {
 }
 
 void pause_after_stall(GameRun& run) {
-  write_stall_line(pending_ticks.load());
-  replay_note_pause(run.frame, kReplayStallPause, pending_ticks.load());
+  const int dropped = pending_ticks.load();  // the timer may add one meanwhile
+  write_stall_line(dropped);
+  replay_note_pause(run.frame, kReplayStallPause, dropped);
   pending_ticks = 0;
   game_board.pause();
   // The timer may still have been owed steps when the pause began.
