@@ -22,6 +22,7 @@ constexpr long kBitmapHeaderBytes = 6;
 constexpr size_t kShownNameBytes = 40;
 constexpr size_t kLineBytes = 200;
 constexpr long kGrabberInfo = DAT_ID('i', 'n', 'f', 'o');
+constexpr long kTgaHeaderLong = static_cast<long>(kTgaHeaderBytes);
 
 // Reads past `count` bytes; false when the file ends first.
 bool skip_bytes(PACKFILE* file, long count) {
@@ -34,10 +35,9 @@ bool skip_bytes(PACKFILE* file, long count) {
   return true;
 }
 
-// Reads `count` bytes block by block, so a size that lies costs no more
+// Appends `count` bytes block by block, so a size that lies costs no more
 // memory than the file holds.
-bool read_bytes(PACKFILE* file, long count, std::vector<unsigned char>* bytes) {
-  bytes->clear();
+bool append_bytes(PACKFILE* file, long count, std::vector<unsigned char>* bytes) {
   while (count > 0) {
     long part = count < kSkipBlock ? count : kSkipBlock;
     size_t at = bytes->size();
@@ -46,6 +46,11 @@ bool read_bytes(PACKFILE* file, long count, std::vector<unsigned char>* bytes) {
     count -= part;
   }
   return true;
+}
+
+bool read_bytes(PACKFILE* file, long count, std::vector<unsigned char>* bytes) {
+  bytes->clear();
+  return append_bytes(file, count, bytes);
 }
 
 // A 32-bit big-endian value that the file really holds: read as bytes,
@@ -85,6 +90,16 @@ bool read_head(PACKFILE* file, ObjectHead* head) {
     if (!read_long(file, &head->type)) return false;
   }
   return read_long(file, &head->stored) && read_long(file, &head->unpacked);
+}
+
+// How many of a picture object's `size` bytes, of which `header` holds the
+// first, a look needs: a refused header needs no more, an accepted one no
+// more than its picture can take up.
+long picture_bytes_to_read(const std::vector<unsigned char>& header, long size) {
+  if (header.size() < kTgaHeaderBytes || tga_header_problem(header.data()))
+    return static_cast<long>(header.size());
+  const long largest = static_cast<long>(tga_largest_size(header.data()));
+  return size < largest ? size : largest;
 }
 
 bool names_a_picture(const ObjectHead& head) {
@@ -148,12 +163,17 @@ class ObjectWalk {
  public:
   explicit ObjectWalk(PACKFILE* file) : file_(file) {}
 
+  // The data of the objects looked at so far, in bytes.
+  long held_bytes() const { return held_bytes_; }
+
   DatafileVerdict check(int position, std::string* problem) {
     ObjectHead head;
     // The end type has no loader in the library, which calls none.
     if (!read_head(file_, &head) || head.type == DAT_END || head.stored < 0)
       return DatafileVerdict::kUnreadable;
     const char* why = head_problem(head, position);
+    // A packed file may hold far more than its size on disk.
+    if (!why && head.stored > kMaxDatafileBytes - held_bytes_) why = "more than 64 MiB of data in all";
     bool whole = true;
     if (!why && head.type == DAT_BITMAP && head.stored < kBitmapHeaderBytes) {
       why = "a bitmap without a header";
@@ -162,12 +182,12 @@ class ObjectWalk {
               skip_bytes(file_, head.stored - kBitmapHeaderBytes);
       if (whole) why = bitmap_problem(data_, head.stored);
     } else if (!why && names_a_picture(head)) {
-      whole = read_bytes(file_, head.stored, &data_);
-      if (whole) why = tga_problem(data_.data(), data_.size());
+      whole = read_picture(head.stored, &why);
     } else if (!why) {
       whole = skip_bytes(file_, head.stored);
     }
     if (!whole) return DatafileVerdict::kUnreadable;
+    held_bytes_ += head.stored;
     if (!why) return DatafileVerdict::kUsable;
     describe(position, head, why, problem);
     return DatafileVerdict::kRefused;
@@ -184,43 +204,68 @@ class ObjectWalk {
     *problem = line;
   }
 
+  // The header first, and then only as many bytes as it allows: an object
+  // that claims more costs no more memory than its picture could.
+  bool read_picture(long size, const char** why) {
+    const long header_bytes = size < kTgaHeaderLong ? size : kTgaHeaderLong;
+    if (!read_bytes(file_, header_bytes, &data_)) return false;
+    const long wanted = picture_bytes_to_read(data_, size);
+    if (!append_bytes(file_, wanted - header_bytes, &data_) || !skip_bytes(file_, size - wanted))
+      return false;
+    *why = tga_problem(data_.data(), data_.size());
+    return true;
+  }
+
   PACKFILE* file_;
   std::vector<unsigned char> data_;
+  long held_bytes_ = 0;
 };
 
 // Opening a FIFO for reading would wait for a writer, and reading a device
 // may never end: only a regular file is looked at, and the look never blocks.
-bool is_regular_file(const char* path) {
+// Its size in bytes, or -1 when it is no regular file.
+long long regular_file_size(const char* path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat status;
   const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
   close(fd);
-  return regular;
+  return regular ? static_cast<long long>(status.st_size) : -1;
+}
+
+DatafileVerdict walk_objects(PACKFILE* file, std::string* problem, long* held_bytes) {
+  long magic = 0;
+  long count = 0;
+  if (!read_long(file, &magic) || magic != DAT_MAGIC || !read_long(file, &count) || count < 0)
+    return DatafileVerdict::kUnreadable;
+  ObjectWalk walk(file);
+  for (long i = 0; i < count; ++i) {
+    const DatafileVerdict verdict = walk.check(static_cast<int>(i), problem);
+    if (verdict != DatafileVerdict::kUsable) return verdict;
+  }
+  // The library's lookup by name ignores the count and reads on to the end
+  // of the file, so nothing may follow the last object.
+  char extra = 0;
+  if (pack_fread(&extra, 1, file) == 1) {
+    *problem = "refused: bytes after its last object";
+    return DatafileVerdict::kRefused;
+  }
+  if (held_bytes) *held_bytes = walk.held_bytes();
+  return DatafileVerdict::kUsable;
 }
 
 }  // namespace
 
-DatafileVerdict check_datafile(const char* path, std::string* problem) {
-  if (!is_regular_file(path)) return DatafileVerdict::kUnreadable;
+DatafileVerdict check_datafile(const char* path, std::string* problem, long* held_bytes) {
+  const long long size = regular_file_size(path);
+  if (size < 0) return DatafileVerdict::kUnreadable;
+  if (size > kMaxDatafileBytes) {
+    *problem = "refused: larger than 64 MiB";
+    return DatafileVerdict::kRefused;
+  }
   PACKFILE* file = pack_fopen(path, F_READ_PACKED);
   if (!file) return DatafileVerdict::kUnreadable;
-  long magic = 0;
-  long count = 0;
-  DatafileVerdict verdict =
-      read_long(file, &magic) && magic == DAT_MAGIC && read_long(file, &count) && count >= 0
-          ? DatafileVerdict::kUsable
-          : DatafileVerdict::kUnreadable;
-  ObjectWalk walk(file);
-  for (long i = 0; verdict == DatafileVerdict::kUsable && i < count; ++i)
-    verdict = walk.check(static_cast<int>(i), problem);
-  // The library's lookup by name ignores the count and reads on to the end
-  // of the file, so nothing may follow the last object.
-  char extra = 0;
-  if (verdict == DatafileVerdict::kUsable && pack_fread(&extra, 1, file) == 1) {
-    *problem = "refused: bytes after its last object";
-    verdict = DatafileVerdict::kRefused;
-  }
+  const DatafileVerdict verdict = walk_objects(file, problem, held_bytes);
   pack_fclose(file);
   return verdict;
 }

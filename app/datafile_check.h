@@ -13,15 +13,25 @@ enum class DatafileVerdict {
   kRefused,     // whole, but an object is one the game cannot use safely
 };
 
+// The largest data file the game reads, and the most its objects may hold
+// together (a packed file holds more than its size): far above the game's own
+// file of under 1 MiB, low enough that loading it can never take memory
+// without end.
+constexpr long kMaxDatafileBytes = 64L * 1024 * 1024;
+
 // Reads the data file at `path` with the packfile password in force, without
-// blocking (a FIFO, a device or a folder is unreadable at once). Besides the
+// blocking (a FIFO, a device or a folder is unreadable at once). A file larger
+// than kMaxDatafileBytes is refused before anything is read. Besides the
 // object list being whole, it requires: nothing after the last object (the
 // library's lookup by name reads on to the end), names of at most 255 bytes,
-// every object plain data, the grabber's
-// information or a bitmap, and none packed on its own; entries 5 and 6 plain
-// data; every bitmap of a depth the library knows, 1 to kMaxPicturePixels
-// pixels, its data exactly as long as width, height and depth make it; every
-// object named as one of the game's pictures plain data holding a TGA picture
-// that tga_problem accepts. On kRefused, `problem` says what is wrong, naming
-// the object by its position and name.
-DatafileVerdict check_datafile(const char* path, std::string* problem);
+// every object plain data, the grabber's information or a bitmap, and none
+// packed on its own; at most kMaxDatafileBytes of data in all; entries 5 and
+// 6 plain data; every bitmap of a depth the library knows, 1 to
+// kMaxPicturePixels pixels, its data exactly as long as width, height and
+// depth make it; every object named as one of the game's pictures plain data
+// holding a TGA picture that tga_problem accepts. Each object's header is
+// looked at before its data is read, and no more of a picture is read than
+// its header allows. On kRefused, `problem` says what is wrong, naming the
+// object by its position and name. On kUsable, `held_bytes` (when given)
+// receives the bytes of data the objects hold together.
+DatafileVerdict check_datafile(const char* path, std::string* problem, long* held_bytes = nullptr);

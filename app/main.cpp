@@ -2,13 +2,17 @@
 // load everything, then hand over to the main menu.
 #include <allegro.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "app/command_line.h"
+#include "app/display_loss.h"
 #include "app/loading_screen.h"
 #include "app/replay_commands.h"
 #include "app/resources.h"
+#include "app/signals.h"
 #include "app/window_identity.h"
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
@@ -28,10 +32,13 @@ constexpr int kScreenHeight = 480;
 constexpr int kColourDepth = 16;
 
 // The library starts only on an X display; without one every later call of
-// it would crash, and there is no window for a message box.
-void report_missing_display() {
+// it would crash, and there is no window for a message box. It also fails
+// when memory runs out, and says so only through errno.
+void report_library_failure(int cause) {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr)
+  if (cause == ENOMEM)
+    std::fputs("bramwick: out of memory while starting\n", stderr);
+  else if (display == nullptr)
     std::fputs("bramwick: no X display: DISPLAY is not set\n", stderr);
   else if (*display == '\0')
     std::fputs("bramwick: no X display: DISPLAY is empty\n", stderr);
@@ -63,17 +70,40 @@ int initialize_game(int width, int height) {
   return load_resources();
 }
 
+namespace {
+
+// Out of memory anywhere in start-up fails it as a missing piece does; the
+// library's own calls report it by their results.
+int start_game(int width, int height) {
+  try {
+    return initialize_game(width, height);
+  } catch (const std::bad_alloc&) {
+    debug_log.write_line("GAME:ERROR: Out of memory!", -1);
+    return 1;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  CommandLine options = parse_command_line(argc, argv);
-  // A replay is checked without the library's display, so this comes first.
+  const CommandLine options = parse_command_line(argc, argv);
+  // A replay is checked without the library's display and without the game's
+  // signal handling (a signal ends the check as it ends any command), so this
+  // comes first.
   if (options.check_replay) return check_replay_command(options.check_replay);
   // A replay that cannot be read is said before any window opens.
   Replay replay;
   if (options.replay && !read_replay_to_show(options.replay, &replay)) return 1;
+  hold_quit_signals();        // until the game's handlers replace the library's
   name_window_for_desktop();  // before allegro_init, which makes the window
+  install_display_loss_handler();
   // Registers the library's shut-down with the exit handlers.
-  if (allegro_init() != 0) {
-    report_missing_display();
+  const int started = allegro_init();
+  const int cause = errno;
+  take_quit_signals();
+  catch_start_up_aborts();
+  if (started != 0) {
+    report_library_failure(cause);
     return 1;
   }
   set_window_title("Bramwick");
@@ -90,11 +120,12 @@ int main(int argc, char** argv) {
   display_request.window = options.window;
   display_request.scale = options.scale;
 
-  if (initialize_game(kScreenWidth, kScreenHeight) != 0) {
+  if (start_game(kScreenWidth, kScreenHeight) != 0) {
     allegro_message("Failed to initialize Bramwick");
     debug_log.write_line("GAME:Failed to initialize Bramwick!!!", -1);
     return 1;
   }
+  release_start_up_aborts();
   if (options.replay) return show_replay(replay);
   run_main_menu();
   return 0;

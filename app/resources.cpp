@@ -1,6 +1,7 @@
 #include "app/resources.h"
 
 #include <allegro.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <string>
@@ -25,6 +26,8 @@ constexpr char kDataFile[] = "Data/bram.dat";
 constexpr int kTextFontSize = 20;
 constexpr int kBigFontSize = 80;
 constexpr int kPathSize = 64;
+constexpr int kLongestTuneSeconds = 15 * 60;
+constexpr size_t kLoaderSpareBytes = 1024 * 1024;
 
 // The loaded data file and the tune's clip stay for the whole run: the clip
 // reads its bytes from the data file.
@@ -32,6 +35,18 @@ DATAFILE* data_file = nullptr;
 Mp3Clip* theme_clip = nullptr;
 
 // ---- Loading -------------------------------------------------------------------
+
+// The library's loader frees a block twice when memory runs out halfway
+// through the file, which ends the process; so it is called only when what
+// the objects hold, and a good part more, could be had just before. The room
+// is asked of the system directly, leaving the allocator's own choices alone.
+bool room_to_load(long held_bytes) {
+  const size_t room = static_cast<size_t>(held_bytes) * 3 / 2 + kLoaderSpareBytes;
+  void* probe = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, room);
+  return true;
+}
 
 int entry_count(const DATAFILE* data) {
   int count = 0;
@@ -60,14 +75,23 @@ bool load_board_picture(const char* path, int width, int height, BITMAP** slot) 
   return true;
 }
 
+// The tune is decoded whole into memory: a longer one would take memory
+// (and start-up time) without end.
+bool tune_fits(const Mp3Clip* clip) {
+  const long long longest = static_cast<long long>(mp3_clip_rate(clip)) * kLongestTuneSeconds;
+  if (mp3_clip_sample_length(clip) <= longest) return true;
+  debug_log.write_line("DATAFILE:SOUND:Song longer than 15 minutes left out!", -1);
+  return false;
+}
+
 void load_theme(int entries) {
   const DATAFILE* tune = entries > kTuneEntry ? &data_file[kTuneEntry] : nullptr;
   if (tune) theme_clip = mp3_create_clip(tune->dat, static_cast<int>(tune->size));
   if (!theme_clip) debug_log.write_line("DATAFILE:SOUND:Could not find Song data in datafile!", -1);
-  SAMPLE* theme = mp3_clip_to_sample(theme_clip);
+  // Without sound nothing would ever play it, so it is not decoded at all.
+  if (!sound_bank.enabled()) return;
+  SAMPLE* theme = theme_clip && tune_fits(theme_clip) ? mp3_clip_to_sample(theme_clip) : nullptr;
   sound_bank.store(SND_MAIN_THEME, theme);
-  // Without sound the bank keeps nothing; the decoded tune is not needed.
-  if (!sound_bank.enabled() && theme) destroy_sample(theme);
 }
 
 bool load_snake_frames() {
@@ -148,9 +172,14 @@ int load_resources() {
   // The library's loader and TGA reader crash on a file that lies, so it is
   // looked through first and refused before they see it.
   std::string problem;
-  const DatafileVerdict verdict = check_datafile(kDataFile, &problem);
+  long held_bytes = 0;
+  const DatafileVerdict verdict = check_datafile(kDataFile, &problem, &held_bytes);
   if (verdict == DatafileVerdict::kRefused) {
     debug_log.write_line(("DATAFILE:ERROR: Data\\Bram.dat " + problem).c_str(), -1);
+    return 1;
+  }
+  if (verdict == DatafileVerdict::kUsable && !room_to_load(held_bytes)) {
+    debug_log.write_line("DATAFILE:ERROR: Out of memory for Data\\Bram.dat!", -1);
     return 1;
   }
   data_file = verdict == DatafileVerdict::kUsable ? load_datafile(kDataFile) : nullptr;

@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr size_t kHeaderBytes = 18;
 constexpr int kPaletteEntries = 256;  // the library's palette array
 constexpr int kRunLength = 0x80;
 constexpr int kCountMask = 0x7F;
@@ -87,20 +86,40 @@ bool runs_fit(const unsigned char* pixels, size_t size, const TgaHeader& header)
   return true;
 }
 
+// Where the pixels begin: after the header, the id and the colour map.
+size_t pixels_offset(const TgaHeader& header) {
+  size_t at = kTgaHeaderBytes + header.id_length;
+  if (header.map_type == 1)
+    at += static_cast<size_t>(header.map_length) * bytes_per_pixel(header.map_entry_bits);
+  return at;
+}
+
 }  // namespace
 
-const char* tga_problem(const unsigned char* bytes, size_t size) {
-  if (size < kHeaderBytes) return "shorter than a TGA header";
+const char* tga_header_problem(const unsigned char* bytes) {
   const TgaHeader header = read_header(bytes);
   if (const char* problem = type_problem(header)) return problem;
   if (const char* problem = colour_map_problem(header)) return problem;
   const long pixels = static_cast<long>(header.width) * header.height;
   if (pixels == 0) return "a TGA picture without pixels";
   if (pixels > kMaxPicturePixels) return "a TGA picture larger than the game accepts";
+  return nullptr;
+}
 
-  size_t at = kHeaderBytes + header.id_length;
-  if (header.map_type == 1)
-    at += static_cast<size_t>(header.map_length) * bytes_per_pixel(header.map_entry_bits);
+size_t tga_largest_size(const unsigned char* bytes) {
+  const TgaHeader header = read_header(bytes);
+  const size_t pixels = static_cast<size_t>(header.width) * header.height;
+  // A run-length packet adds one byte to at least one pixel.
+  const size_t pixel_bytes = bytes_per_pixel(header.bits) + (header.encoded ? 1 : 0);
+  return pixels_offset(header) + pixels * pixel_bytes;
+}
+
+const char* tga_problem(const unsigned char* bytes, size_t size) {
+  if (size < kTgaHeaderBytes) return "shorter than a TGA header";
+  if (const char* problem = tga_header_problem(bytes)) return problem;
+  const TgaHeader header = read_header(bytes);
+  const long pixels = static_cast<long>(header.width) * header.height;
+  const size_t at = pixels_offset(header);
   if (at > size) return "a TGA id or colour map beyond the bytes present";
   const size_t left = size - at;
   if (header.encoded)

@@ -7,6 +7,17 @@
 
 // The largest picture, in pixels, that the game accepts from its data file.
 constexpr long kMaxPicturePixels = 2048L * 2048L;
+// A TGA file opens with a header of this many bytes.
+constexpr size_t kTgaHeaderBytes = 18;
+
+// nullptr when the header (kTgaHeaderBytes at `header`) describes a picture
+// the library can read: its type, depth, colour map and size as tga_problem
+// requires them. Otherwise a short text saying what is wrong.
+const char* tga_header_problem(const unsigned char* header);
+// The most bytes that a picture with this accepted header can take up: the
+// header, its id, its colour map and every pixel, run-length encoded at its
+// worst. The library never reads further, so neither does a look at it.
+size_t tga_largest_size(const unsigned char* header);
 
 // nullptr when the library can read `bytes` as a TGA picture without running
 // past them or its own buffers: a type it reads (colour-mapped, true-colour or

@@ -170,16 +170,23 @@ static int decode_into(Mp3Clip* clip, unsigned char* out, long long capacity) {
   }
 }
 
+int mp3_clip_sample_length(const Mp3Clip* clip) {
+  if (clip == nullptr) return -1;
+  const int frames = count_frames(clip);
+  if (frames < 0) return -1;
+  const long long total_bytes = sample_bytes_for(clip, frames);
+  const int bytes_per_sample_frame = clip->bits / 8 * (clip->stereo ? 2 : 1);
+  if (total_bytes <= 0 || total_bytes > INT_MAX - bytes_per_sample_frame) return -1;
+  return static_cast<int>(total_bytes / bytes_per_sample_frame);
+}
+
 SAMPLE* mp3_clip_to_sample(Mp3Clip* clip) {
   if (clip == nullptr) return nullptr;
   mp3_clip_stop(clip);
   mp3_clip_rewind(clip);
-  const int frames = count_frames(clip);
-  if (frames < 0) return nullptr;
-  const long long total_bytes = sample_bytes_for(clip, frames);
-  const int bytes_per_sample_frame = clip->bits / 8 * (clip->stereo ? 2 : 1);
-  if (total_bytes <= 0 || total_bytes > INT_MAX - bytes_per_sample_frame) return nullptr;
-  const int length = static_cast<int>(total_bytes / bytes_per_sample_frame);
+  const int length = mp3_clip_sample_length(clip);
+  if (length < 0) return nullptr;
+  const long long total_bytes = static_cast<long long>(length) * (clip->bits / 8) * (clip->stereo ? 2 : 1);
   SAMPLE* sample = create_sample(clip->bits, clip->stereo != 0, clip->sample_rate, length);
   if (sample == nullptr) return nullptr;
   std::lock_guard<std::mutex> hold(clip->guard);

@@ -78,6 +78,11 @@ Mp3Clip* mp3_create_clip_ex(const void* data, int length, int rate_reduction, in
 // the sample cannot be allocated, the decoder cannot be reset or a run of
 // 4 x frame length bytes holds no frame. The clip is left rewound.
 SAMPLE* mp3_clip_to_sample(Mp3Clip* clip);
+// The length, in sample frames, of the sample mp3_clip_to_sample makes of
+// the clip: every frame the data holds, found by walking the frame headers
+// without decoding. -1 when there is no clip, when a run of 4 x frame length
+// bytes holds no frame or when the sample would not fit in 2 GiB.
+int mp3_clip_sample_length(const Mp3Clip* clip);
 // Stops playback and releases the clip with its decoder (never the caller's
 // bytes); null is fine.
 void mp3_destroy_clip(Mp3Clip* clip);

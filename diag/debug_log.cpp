@@ -1,5 +1,9 @@
 #include "diag/debug_log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -76,9 +80,23 @@ const char* DebugLog::code_name(int code) const {
   return kBlankName;
 }
 
+std::FILE* DebugLog::open_file() {
+  const int fd = open(path(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP && !link_reported_) {
+      std::fprintf(stderr, "bramwick: %s is a link; no debug log is written\n", path());
+      link_reported_ = true;
+    }
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "a");
+  if (!file) close(fd);
+  return file;
+}
+
 void DebugLog::write_line(const char* text, int code) {
   if (!enabled_) return;
-  std::FILE* file = std::fopen(path(), "a+");
+  std::FILE* file = open_file();
   if (!file) return;
   char line[kLineSize];
   int written = code < 0 ? std::snprintf(line, sizeof line, "%s\n", text)
@@ -98,7 +116,7 @@ void DebugLog::write_banner(const char* kind) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::FILE* file = std::fopen(path(), "a+");
+  std::FILE* file = open_file();
   if (!file) return;
   char line[kLineSize];
   format_banner_line(line, sizeof line, kind, local);

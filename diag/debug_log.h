@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 class DebugLog {
@@ -34,6 +35,10 @@ class DebugLog {
 
   // The log file, relative to the working directory.
   static const char* path() { return "Data/Debug.txt"; }
+  // Opens the log file for appending, creating it when absent; null when it
+  // cannot be opened. Never through a link: a link there (which could point
+  // anywhere) means no log, said once on standard error.
+  std::FILE* open_file();
 
  private:
   struct CodeName {
@@ -43,6 +48,7 @@ class DebugLog {
   void write_banner(const char* kind);
 
   int32_t enabled_ = 0;
+  bool link_reported_ = false;
   CodeName names_[kSlotCount];
 };
 

@@ -1,8 +1,11 @@
 // Fuzz target: Data/BramHS.dat holding arbitrary bytes, read through the
-// packfile layer as the game reads it, then ranked and its names read as
-// text. Besides memory errors it checks what the screens rely on: a result
-// code that matches the file's length, names that end inside their field,
-// a place that agrees with the table, and no password or file left behind.
+// packfile layer as the game reads it, then ranked, its names read as text
+// and its rows drawn on a memory bitmap with the game's font as the screen
+// draws them, so that a name the drawing never finishes is a finding (a
+// hang). Besides memory errors it checks what the screens rely on: a result
+// code that matches the file's length, names that end inside their field and
+// become valid UTF-8 to draw, a place that agrees with the table, and no
+// password or file left behind.
 #include <allegro.h>
 
 #include <cerrno>
@@ -15,7 +18,11 @@
 
 #include "diag/codes.h"
 #include "fuzz/fuzz_work_folder.h"
+#include "scores/highscore_layout.h"
+#include "scores/highscore_rows.h"
 #include "scores/highscore_table.h"
+#include "scores/name_text.h"
+#include "ttf/ttf.h"
 
 namespace {
 
@@ -24,6 +31,8 @@ using fuzz::require;
 
 constexpr char kTablePath[] = "Data/BramHS.dat";
 constexpr size_t kRecordBytes = 20;
+BITMAP* canvas = nullptr;
+TrueTypeFont* row_font = nullptr;
 
 void write_file(const uint8_t* data, size_t size) {
   FILE* out = std::fopen(kTablePath, "wb");
@@ -54,6 +63,9 @@ void check_names(const HighScoreTable& table) {
     copy_name_text(entry, name);
     require(std::strlen(name) < kNameBytes);
     require(std::memcmp(name, entry.name, std::strlen(name)) == 0);
+    char text[kNameTextBytes];
+    name_display_text(entry, text);
+    require(std::strlen(text) < kNameTextBytes && is_valid_utf8(text, std::strlen(text)));
   }
 }
 
@@ -69,7 +81,15 @@ void check_place(HighScoreTable& table, int score) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!fuzz::enter_work_folder(kTablePath)) return 1;
-  return install_allegro(SYSTEM_NONE, &errno, atexit) == 0 ? 0 : 1;
+  if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return 1;
+  set_color_depth(16);
+  canvas = create_bitmap(highscore_layout::kScreenWidth, highscore_layout::kScreenHeight);
+  if (!canvas || ttf_init() != 0) return 1;
+  row_font = ttf_load_font(BRAMWICK_FUZZ_FONT);
+  if (!row_font) return 1;
+  ttf_set_font_size(row_font, 0, highscore_layout::kRowSize);
+  ttf_text_mode(-1);  // as the menus leave it
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(open_fd_count() == fds_before);
   require(password_cleared());
   check_names(table);
+  clear_bitmap(canvas);
+  draw_highscore_rows(canvas, row_font, table.entries);
   // Rank the table's own scores, their neighbours and the extremes.
   for (const HighScoreEntry& entry : table.entries) {
     check_place(table, entry.score);

@@ -30,7 +30,9 @@ DEFAULT_PASSWORD = "qm4tz8b"
 
 
 def record(name, score):
-    return name.encode("latin-1")[:16].ljust(16, b"\0") + struct.pack("<i", score)
+    """`name` is text (stored as Latin-1, as older saves hold it) or bytes."""
+    raw = name if isinstance(name, bytes) else name.encode("latin-1")
+    return raw[:16].ljust(16, b"\0") + struct.pack("<i", score)
 
 
 def xor(data, password):
@@ -42,10 +44,16 @@ def table_seeds(password):
     falling = b"".join(record("Player %d" % i, 1000 - 37 * i) for i in range(10))
     blank = b"".join(record(" " * 14, 0) for _ in range(10))
     no_nul = b"".join(record("X" * 16, -i) for i in range(10))
+    # UTF-8 as typed, Latin-1 of older saves, and the six-byte form that the
+    # library's formatter never finished.
+    foreign = [record("José Müller".encode("utf-8"), 900), record("José Müller", 800),
+               record(b"\xfd\xbf\xbf\xbf\xbf\xbf", 700), record("€ ß".encode("utf-8") + b"\xf0\x9f\x98\x80", 600)]
+    foreign_names = b"".join(foreign) + falling[len(foreign) * 20:]
     return {
         "whole_table": xor(falling, password),
         "blank_table": xor(blank, password),
         "names_without_nul": xor(no_nul, password),
+        "names_outside_ascii": xor(foreign_names, password),
         "two_records": xor(falling[:40], password),
         "short_last_record": xor(falling[:185], password),
         "longer_file": xor(falling + falling[:60], password),

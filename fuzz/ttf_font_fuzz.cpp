@@ -40,8 +40,11 @@ void draw(TrueTypeFont* font, const std::string& text, int form) {
                                                                   colour);
       break;
     default:
-      (anti_aliased ? ttf_textprintf_right_aa : ttf_textprintf_right)(canvas, font, 316, 10, colour, "%s: %d",
-                                                                      text.c_str(), 42);
+      // Text from outside never goes through the formatter, whose UTF-8
+      // writer loops for ever on some codes; a number does.
+      (anti_aliased ? ttf_textout_right_aa : ttf_textout_right)(canvas, font, text.c_str(), 316, 10, colour);
+      (anti_aliased ? ttf_textprintf_right_aa : ttf_textprintf_right)(canvas, font, 316, 60, colour, "%d: %s",
+                                                                      42, "fixed");
       break;
   }
   // Anti-aliased drawing over the picture must leave Allegro drawing solid.

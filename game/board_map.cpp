@@ -30,7 +30,7 @@ char board_map_char(const BoardCell& cell) {
 
 void GameBoard::write_board_map() {
   if (!debug_log.enabled()) return;
-  std::FILE* file = std::fopen(DebugLog::path(), "a+");
+  std::FILE* file = debug_log.open_file();
   if (!file) return;
   std::fputs("GAME:PLANSZA: Map screenshot\n", file);
   char line[kBoardColumns + 2];

@@ -5,10 +5,13 @@
 #include <allegro/internal/aintern.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,7 @@
 
 #include "build_settings.h"
 #include "diag/codes.h"
+#include "scores/highscore_lock.h"
 #include "scores/highscore_table.h"
 
 namespace {
@@ -28,6 +32,11 @@ constexpr int kRecordBytes = kNameBytes + kScoreBytes;
 constexpr off_t kFileBytes = static_cast<off_t>(kHighScoreEntries) * kRecordBytes;
 // A fresh temporary name is tried this often before the save gives up.
 constexpr int kTempNameTries = 100;
+// A save that finds no table and meets one made meanwhile by another save
+// starts again this often: a table removed again each time is played with.
+constexpr int kFirstTableTries = 10;
+// Inside this file: another save made the first table while this one did.
+constexpr int kTableAppeared = -1;
 
 void encode_record(const HighScoreEntry& entry, unsigned char record[kRecordBytes]) {
   std::memcpy(record, entry.name, kNameBytes);
@@ -62,26 +71,44 @@ bool write_records(PACKFILE* file, const HighScoreEntry* entries) {
   return true;
 }
 
-// Opens `path` only when it is a regular file. A FIFO, a device or a folder
-// is refused before it is opened, and O_NONBLOCK keeps one swapped in
-// meanwhile from blocking; -1 on any failure.
-int open_regular(const std::string& path, int flags, struct stat* info) {
-  if (stat(path.c_str(), info) != 0 || !S_ISREG(info->st_mode)) return -1;
-  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The packfile layer over a descriptor of ours, with the password in force
 // while it is open; null (the descriptor closed) when it cannot be made.
 PACKFILE* packfile_over(int fd, const char* mode) {
   PACKFILE* file = _pack_fdopen(fd, mode);
   if (!file) close(fd);
   return file;
+}
+
+// Reads the records from the start of `fd`, which stays open (and so keeps
+// its lock) after the packfile layer closed its own copy.
+int read_table(int fd, HighScoreEntry* entries) {
+  int copy = lseek(fd, 0, SEEK_SET) == 0 ? dup(fd) : -1;
+  if (copy < 0) return HS_FILE_NOT_FOUND;
+  packfile_password(kDataPassword);
+  PACKFILE* file = packfile_over(copy, "r");
+  int result = file ? read_records(file, entries) : HS_FILE_NOT_FOUND;
+  if (file) pack_fclose(file);
+  packfile_password(nullptr);
+  return result;
+}
+
+// The table's 200 bytes as the file holds them, made by the packfile layer
+// in memory so that the file can be written in one piece.
+bool encode_table(const HighScoreEntry* entries, unsigned char bytes[kFileBytes]) {
+  int fd = memfd_create("bramwick-table", MFD_CLOEXEC);
+  int kept = fd >= 0 ? dup(fd) : -1;
+  if (kept < 0) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  packfile_password(kDataPassword);
+  PACKFILE* file = packfile_over(fd, "w");
+  bool written = file && write_records(file, entries);
+  bool closed = file && pack_fclose(file) == 0;
+  packfile_password(nullptr);
+  bool encoded = written && closed && pread(kept, bytes, kFileBytes, 0) == kFileBytes;
+  close(kept);
+  return encoded;
 }
 
 std::string folder_of(const std::string& path) {
@@ -101,17 +128,32 @@ std::string table_target() {
   return resolved;
 }
 
-// An old table is replaced only when it could also be written in place: a
-// regular file that this player may read and write. Sets `mode` to its
-// permissions, or to -1 when there is no old table.
-bool old_table_replaceable(const std::string& target, int* mode) {
-  *mode = -1;
+// The table file held for one save: open for reading and writing, which a
+// table the player may not both read and write is not, and locked against
+// every other save until it is released. No file is held where there is no
+// table yet.
+struct HeldTable {
+  std::string path;  // the table path, or a link's target there
+  int fd = -1;
+  mode_t mode = 0;  // the new table keeps these permissions
+};
+
+// HS_FILE_OK with the table held, or with none held when there is no table;
+// HS_FILE_NOT_FOUND when it is no regular file, may not be read and written,
+// or stays locked.
+int hold_table(HeldTable* held) {
+  held->path = table_target();
+  if (held->path.empty()) return HS_FILE_NOT_FOUND;
   struct stat info;
-  if (lstat(target.c_str(), &info) != 0 && errno == ENOENT) return true;
-  int fd = open_regular(target, O_RDWR, &info);
-  if (fd < 0) return false;
-  *mode = static_cast<int>(info.st_mode & 07777);
-  return close(fd) == 0;
+  held->fd = open_locked(held->path, O_RDWR, LOCK_EX, &info);
+  if (held->fd < 0) return errno == ENOENT ? HS_FILE_OK : HS_FILE_NOT_FOUND;
+  held->mode = info.st_mode & 07777;
+  return HS_FILE_OK;
+}
+
+void release_table(HeldTable* held) {
+  if (held->fd >= 0) close(held->fd);
+  held->fd = -1;
 }
 
 // Creates a temporary file of this save's own beside `target`: never through
@@ -131,29 +173,13 @@ int create_temp_file(const std::string& target, std::string* temp_path) {
   return -1;
 }
 
-// The packfile layer neither syncs nor reports a write that failed while it
-// closed the file (a full disk), so the file is checked to be whole and
-// synced before the rename makes it the table.
+// A write that failed part way is caught here, before the rename makes the
+// file the table.
 bool complete_on_disk(int fd) {
   struct stat info;
   bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == kFileBytes;
   bool synced = whole && fsync(fd) == 0;
   return close(fd) == 0 && synced;
-}
-
-// Writes the records through the packfile layer to `fd` (which it closes).
-bool write_temp_file(int fd, const HighScoreEntry* entries) {
-  int kept = dup(fd);
-  if (kept < 0) {
-    close(fd);
-    return false;
-  }
-  packfile_password(kDataPassword);
-  PACKFILE* file = packfile_over(fd, "w");
-  bool written = file && write_records(file, entries);
-  bool closed = file && pack_fclose(file) == 0;
-  packfile_password(nullptr);
-  return complete_on_disk(kept) && written && closed;
 }
 
 bool sync_folder(const std::string& folder) {
@@ -163,34 +189,98 @@ bool sync_folder(const std::string& folder) {
   return close(fd) == 0 && synced;
 }
 
+// The first table of a folder appears whole or not at all: it is written
+// beside its place and then linked there, which fails when another save
+// made one meanwhile (kTableAppeared; the save then starts again and merges
+// into that one). A file system without hard links gets it by a rename.
+int put_first_table(const std::string& temp_path, const std::string& path) {
+  if (link(temp_path.c_str(), path.c_str()) == 0) {
+    unlink(temp_path.c_str());
+    return HS_FILE_OK;
+  }
+  if (errno == EEXIST) return kTableAppeared;
+  return std::rename(temp_path.c_str(), path.c_str()) == 0 ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
+}
+
+// Writes the new table to a file of this save's own and puts it in place
+// of the held one (or as the first table) once it is complete on disk.
+// HS_FILE_NOT_FOUND when no new file can be made; HS_FILE_BAD_FORMAT when
+// writing, syncing or replacing failed (the held table stays as it was).
+int replace_table(const HeldTable& held, const unsigned char bytes[kFileBytes]) {
+  std::string temp_path;
+  int fd = create_temp_file(held.path, &temp_path);
+  if (fd < 0) return HS_FILE_NOT_FOUND;
+  bool complete = (held.fd < 0 || fchmod(fd, held.mode) == 0) && write(fd, bytes, kFileBytes) == kFileBytes;
+  complete = complete_on_disk(fd) && complete;
+  int result = HS_FILE_BAD_FORMAT;
+  if (complete && held.fd < 0) {
+    result = put_first_table(temp_path, held.path);
+  } else if (complete) {
+    result = std::rename(temp_path.c_str(), held.path.c_str()) == 0 ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
+  }
+  if (result != HS_FILE_OK) {
+    unlink(temp_path.c_str());  // the save's own file, nothing else
+    return result;
+  }
+  return sync_folder(folder_of(held.path)) ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
+}
+
+// Where no new file can be made beside the table (a shared table in a folder
+// the player may not write), the held table is written over: the whole table
+// in one write from its start, never cut short first, so that it is always
+// 200 bytes long, and then synced.
+int write_in_place(const HeldTable& held, const unsigned char bytes[kFileBytes]) {
+  if (held.fd < 0) return HS_FILE_NOT_FOUND;
+  bool written = pwrite(held.fd, bytes, kFileBytes, 0) == kFileBytes && fsync(held.fd) == 0;
+  return written ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
+}
+
+int write_table(const HeldTable& held, const HighScoreEntry* entries) {
+  unsigned char bytes[kFileBytes];
+  if (!encode_table(entries, bytes)) return HS_FILE_BAD_FORMAT;
+  int result = replace_table(held, bytes);
+  return result == HS_FILE_NOT_FOUND ? write_in_place(held, bytes) : result;
+}
+
 }  // namespace
 
-int HighScoreTable::load_file() {
+int HighScoreTable::load_file() { return load_file_holding(nullptr); }
+
+int HighScoreTable::load_file_holding(const std::function<void()>& while_held) {
   struct stat info;
-  int fd = open_regular(kFilePath, O_RDONLY, &info);
+  int fd = open_locked(kFilePath, O_RDONLY, LOCK_SH, &info);
   if (fd < 0) return HS_FILE_NOT_FOUND;
-  packfile_password(kDataPassword);
-  PACKFILE* file = packfile_over(fd, "r");
-  int result = file ? read_records(file, entries) : HS_FILE_NOT_FOUND;
-  if (file) pack_fclose(file);
-  packfile_password(nullptr);
+  int result = read_table(fd, entries);
+  if (result == HS_FILE_OK && while_held) while_held();
+  close(fd);
   return result;
 }
 
 int HighScoreTable::save_file() {
-  std::string target = table_target();
-  int old_mode = -1;
-  if (target.empty() || !old_table_replaceable(target, &old_mode)) return HS_FILE_NOT_FOUND;
-  std::string temp_path;
-  int fd = create_temp_file(target, &temp_path);
-  if (fd < 0) return HS_FILE_NOT_FOUND;
-  // The new table keeps the old one's permissions.
-  bool saved = old_mode < 0 || fchmod(fd, static_cast<mode_t>(old_mode)) == 0;
-  if (!saved) close(fd);
-  saved = saved && write_temp_file(fd, entries) && std::rename(temp_path.c_str(), target.c_str()) == 0;
-  if (!saved) {
-    unlink(temp_path.c_str());  // the save's own file, nothing else
-    return HS_FILE_BAD_FORMAT;
+  int result = kTableAppeared;
+  for (int attempt = 0; attempt < kFirstTableTries && result == kTableAppeared; ++attempt) {
+    HeldTable held;
+    result = hold_table(&held);
+    if (result == HS_FILE_OK) result = write_table(held, entries);
+    release_table(&held);
   }
-  return sync_folder(folder_of(target)) ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
+  return result == kTableAppeared ? HS_FILE_BAD_FORMAT : result;
+}
+
+int HighScoreTable::save_entry(const HighScoreEntry& entry) {
+  HighScoreEntry loaded[kHighScoreEntries];
+  std::copy(entries, entries + kHighScoreEntries, loaded);
+  int result = kTableAppeared;
+  for (int attempt = 0; attempt < kFirstTableTries && result == kTableAppeared; ++attempt) {
+    std::copy(loaded, loaded + kHighScoreEntries, entries);
+    HeldTable held;
+    result = hold_table(&held);
+    // Saves made since this table was loaded are in the file; a short file
+    // leaves the rest as loaded.
+    if (held.fd >= 0) read_table(held.fd, entries);
+    insert(entry);
+    if (result == HS_FILE_OK) result = write_table(held, entries);
+    release_table(&held);
+  }
+  return result == kTableAppeared ? HS_FILE_BAD_FORMAT : result;
 }

@@ -17,14 +17,27 @@ int score_x(const TrueTypeFont* font, int score) {
   return std::min(kRowScoreX, kScoreRightEdge - ttf_text_length(font, text));
 }
 
-Box entry_row_box(const TrueTypeFont* font, int place) {
-  Box box{kRowNumberX + name_indent(font) - kRowMargin, row_y(place), kScreenWidth - 1,
-          row_y(place) + kRowTextHeight - 1};
-  if (place == kLastRow) {
-    box.y0 = kPromptY;
-    box.y1 = kScreenHeight - 1;
+ScorePlace score_place(TrueTypeFont* font, int score, int row_top, int name_right) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", score);
+  const int x = score_x(font, score);
+  // The name's advance already ends in its last letter's side bearing.
+  const int room = kScoreRightEdge - name_right;
+  if (x >= name_right || room <= 0) return ScorePlace{x, row_top, kRowSize};
+  int size = kRowSize;
+  int width = ttf_text_length(font, text);
+  while (width > room && size > kSmallestScoreSize) {
+    ttf_set_font_size(font, 0, --size);
+    width = ttf_text_length(font, text);
   }
-  return box;
+  ttf_set_font_size(font, 0, kRowSize);
+  // Text stands from its top down to the baseline at top + size.
+  return ScorePlace{kScoreRightEdge - width, row_top + kRowSize - size, size};
+}
+
+Box entry_row_box(const TrueTypeFont* font, int place) {
+  return Box{kRowNumberX + name_indent(font) - kRowMargin, row_y(place), kScreenWidth - 1,
+             row_y(place) + kRowTextHeight - 1};
 }
 
 int highscore_amber() { return makecol(255, 205, 4); }

@@ -10,6 +10,7 @@
 #include "diag/debug_log.h"
 #include "game/game_loop.h"
 #include "scores/highscore_layout.h"
+#include "scores/highscore_rows.h"
 #include "scores/highscore_table.h"
 #include "scores/replay_keeping.h"
 #include "ttf/ttf.h"
@@ -20,32 +21,20 @@ namespace {
 
 namespace layout = highscore_layout;
 
-constexpr int kTitleSize = 40;
 constexpr int kMenuSize = 20;  // the size every other screen draws the shared font at
 constexpr int kNameMaxChars = 14;
 
-void draw_row(BITMAP* canvas, const TrueTypeFont* font, int indent, int k, const HighScoreEntry& entry) {
-  char name[kNameBytes];
-  copy_name_text(entry, name);
-  int colour = layout::highscore_red();
-  ttf_textprintf_aa(canvas, font, layout::kRowNumberX, layout::row_y(k), colour, "%d.", k + 1);
-  ttf_textprintf_aa(canvas, font, layout::kRowNumberX + indent, layout::row_y(k), colour, "%s", name);
-  ttf_textprintf_aa(canvas, font, layout::score_x(font, entry.score), layout::row_y(k), colour, "%d",
-                    entry.score);
-}
-
 // Leaves the font at the row size, which the name entry goes on using.
-void draw_table(BITMAP* canvas, TrueTypeFont* font, const HighScoreEntry* entries) {
+void draw_table(BITMAP* canvas, TrueTypeFont* font, const HighScoreEntry* entries, bool with_prompt) {
   clear_bitmap(canvas);
-  ttf_set_font_size(font, 0, kTitleSize);
+  ttf_set_font_size(font, 0, layout::kTitleSize);
   ttf_textout_centre_aa(canvas, font, "HighScores", layout::kScreenCentreX, layout::kTitleY,
                         layout::highscore_amber());
   ttf_set_font_size(font, 0, layout::kRowSize);
-  int indent = layout::name_indent(font);
-  for (int k = 0; k < kHighScoreEntries; ++k) draw_row(canvas, font, indent, k, entries[k]);
-  // The prompt overlaps the tenth row and is drawn over it.
-  ttf_textout_centre_aa(canvas, font, "Press Space", layout::kScreenCentreX, layout::kPromptY,
-                        layout::highscore_amber());
+  draw_highscore_rows(canvas, font, entries);
+  if (with_prompt)
+    ttf_textout_aa(canvas, font, "Press Space", layout::kPromptX, layout::kPromptY,
+                   layout::highscore_amber());
 }
 
 // A save that failed is said in the free corner beside the title, so that
@@ -69,9 +58,10 @@ void store_name(HighScoreEntry& entry, const char* typed) {
 
 }  // namespace
 
-void HighScoreTable::show(int score, int place) { present(score, place, true); }
+HighScoreEntry HighScoreTable::show(int score, int place) { return present(score, place, true); }
 
-void HighScoreTable::present(int score, int place, bool reload) {
+HighScoreEntry HighScoreTable::present(int score, int place, bool reload) {
+  HighScoreEntry named{};
   if (reload) debug_log.write_line("HIGHSCORE:DRAW: Loading File:", load_file());
   BITMAP* canvas = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
   if (!canvas) {
@@ -79,14 +69,17 @@ void HighScoreTable::present(int score, int place, bool reload) {
     // so the table is left as it is.
     debug_log.write_line("HIGHSCORE:DRAW: Bitmap allocation error!", -1);
     ttf_set_font_size(text_font, 0, kMenuSize);
-    return;
+    return named;
   }
-  draw_table(canvas, text_font, entries);
+  bool new_entry = score != 0 && place >= 0 && place < kHighScoreEntries;
+  // While a name is typed SPACE types a blank; the prompt comes with the
+  // table drawn after ENTER, when SPACE goes on.
+  draw_table(canvas, text_font, entries, !new_entry);
   if (!reload) draw_not_saved(canvas, text_font);
   copy_to_screen(canvas);
-  if (score != 0 && place >= 0 && place < kHighScoreEntries) {
-    insert_new_entry(canvas, score, place);
-    int saved = save_file();
+  if (new_entry) {
+    named = name_new_entry(canvas, score, place);
+    int saved = save_entry(named);
     debug_log.write_line("HIGHSCORE:DRAW: Saving File:", saved);
     // After a failed save the file may still hold the older table; only the
     // table in memory has the new entry, so that is the one shown, marked as
@@ -95,10 +88,10 @@ void HighScoreTable::present(int score, int place, bool reload) {
   }
   ttf_set_font_size(text_font, 0, kMenuSize);
   destroy_bitmap(canvas);
+  return named;
 }
 
-void HighScoreTable::insert_new_entry(BITMAP* canvas, int score, int place) {
-  for (int j = kHighScoreEntries - 1; j > place; --j) entries[j] = entries[j - 1];
+HighScoreEntry HighScoreTable::name_new_entry(BITMAP* canvas, int score, int place) {
   int indent = layout::name_indent(text_font);
   int name_x = layout::kRowNumberX + indent;
   int y = layout::row_y(place);
@@ -109,8 +102,10 @@ void HighScoreTable::insert_new_entry(BITMAP* canvas, int score, int place) {
   ttf_textprintf_aa(canvas, text_font, layout::score_x(text_font, score), y, layout::highscore_amber(), "%d",
                     score);
   std::unique_ptr<char[]> name = enter_name(canvas, name_x, y, layout::highscore_amber(), kNameMaxChars);
-  store_name(entries[place], name.get());
-  entries[place].score = score;
+  HighScoreEntry entry;
+  store_name(entry, name.get());
+  entry.score = score;
+  return entry;
 }
 
 namespace {
@@ -138,7 +133,9 @@ void pass_to_highscores(int score) {
   debug_log.write_line(line, -1);
   if (place == kNoPlace) return;
   debug_log.write_line("GAME:HIGHSCORE: Player passed to highscores!", -1);
-  highscore_table.show(score, place);
-  if (score != 0) keep_table_replays(last_game_record(), highscore_table.entries[place]);
+  // The merged save may have put the entry on another row than `place`, or
+  // pushed it out: the replay goes with the entry as typed.
+  const HighScoreEntry entry = highscore_table.show(score, place);
+  if (score != 0) keep_table_replays(last_game_record(), entry);
   wait_for_space_then_clear();
 }

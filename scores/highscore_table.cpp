@@ -22,10 +22,21 @@ void HighScoreTable::blank() {
 int HighScoreTable::place_of(int score) {
   // A missing or short file leaves the table in memory, which is then ranked.
   load_file();
+  return rank_of(score);
+}
+
+int HighScoreTable::rank_of(int score) const {
   for (int i = 0; i < kHighScoreEntries; ++i) {
     if (entries[i].score <= score) return i;
   }
   return kNoPlace;
+}
+
+void HighScoreTable::insert(const HighScoreEntry& entry) {
+  int place = rank_of(entry.score);
+  if (place == kNoPlace) return;
+  for (int j = kHighScoreEntries - 1; j > place; --j) entries[j] = entries[j - 1];
+  entries[place] = entry;
 }
 
 void copy_name_text(const HighScoreEntry& entry, char out[kNameBytes]) {

@@ -2,11 +2,13 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
 #include "scores/highscore_layout.h"
 #include "scores/highscore_table.h"
+#include "scores/name_text.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
 #include "ui/key_wait.h"
@@ -17,13 +19,11 @@ namespace {
 namespace layout = highscore_layout;
 
 constexpr char kCursor[] = "_";
-// Arrows, ESC, TAB and function keys carry a character code below this, and
-// DEL is 127; a stored control byte would cut the saved name short or draw
-// as a missing glyph, so they are not typed.
-constexpr int kFirstPrintable = 32;
-constexpr int kDelete = 127;
+// The name must fit its field with the terminating NUL.
+constexpr int kMaxNameBytes = kNameBytes - 1;
 
-// The name as typed so far, and the part of its band that has been drawn on.
+// The name as typed so far (UTF-8), and the part of its band that has been
+// drawn on.
 struct NameLine {
   BITMAP* canvas;
   const TrueTypeFont* font;
@@ -31,9 +31,17 @@ struct NameLine {
   int y;
   int colour;
   char* text;
-  int count;
+  int count;  // bytes
+  int chars;
   int max_chars;
   int drawn_right;  // right end of everything drawn so far, anti-aliased edges included
+};
+
+// One key as the player typed it: its Unicode character (0 for none) and
+// its scancode.
+struct TypedKey {
+  int character;
+  int scancode;
 };
 
 // Height of the band the name owns, the cursor "_" below its letters
@@ -63,21 +71,39 @@ void copy_to_screen(BITMAP* canvas) {
   display_present();
 }
 
-bool typeable(int character) { return character >= kFirstPrintable && character != kDelete; }
+TypedKey read_typed_key() {
+  TypedKey key;
+  key.character = ureadkey(&key.scancode);
+  return key;
+}
+
+// Arrows, ESC, TAB and function keys carry a control code or none, and a
+// stored control byte would cut the saved name short or draw as a missing
+// glyph, so they are not typed; nor is a letter past the character limit or
+// past the bytes the field holds.
+bool type_character(NameLine& line, int character) {
+  char bytes[kMaxCharBytes];
+  int size = encode_typed_character(character, bytes);
+  if (size == 0 || line.chars >= line.max_chars || line.count + size > kMaxNameBytes) return false;
+  std::memcpy(line.text + line.count, bytes, static_cast<std::size_t>(size));
+  line.count += size;
+  ++line.chars;
+  return true;
+}
 
 // True once the name is complete; `changed` tells whether it must be redrawn.
-bool handle_key(NameLine& line, int key, bool* changed) {
-  int scancode = (key >> 8) & 0xff;
-  int character = key & 0xff;
+bool handle_key(NameLine& line, TypedKey key, bool* changed) {
   *changed = false;
-  if (scancode == KEY_BACKSPACE) {
+  if (key.scancode == KEY_BACKSPACE) {
     *changed = line.count > 0;
-    if (*changed) --line.count;
-  } else if (scancode == KEY_ENTER) {
+    if (*changed) {
+      line.count = last_character_start(line.text, line.count);
+      --line.chars;
+    }
+  } else if (key.scancode == KEY_ENTER) {
     return true;
-  } else if (typeable(character) && line.count < line.max_chars) {
-    line.text[line.count++] = static_cast<char>(character);
-    *changed = true;
+  } else {
+    *changed = type_character(line, key.character);
   }
   return false;
 }
@@ -86,9 +112,9 @@ bool handle_key(NameLine& line, int key, bool* changed) {
 
 std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y, int colour, int max_chars) {
   if (max_chars < 0) max_chars = 0;
-  std::unique_ptr<char[]> text(new (std::nothrow) char[max_chars + 1]);
+  std::unique_ptr<char[]> text(new (std::nothrow) char[kMaxNameBytes + 1]);
   if (!text) return nullptr;
-  NameLine line{canvas, text_font, x, y, colour, text.get(), 0, max_chars, x};
+  NameLine line{canvas, text_font, x, y, colour, text.get(), 0, 0, max_chars, x};
   redraw(line, true);
   copy_to_screen(canvas);
   bool done = false;
@@ -100,7 +126,7 @@ std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y,
       break;
     }
     bool changed = false;
-    done = handle_key(line, readkey(), &changed);
+    done = handle_key(line, read_typed_key(), &changed);
     if (changed) {
       redraw(line, true);
       copy_to_screen(canvas);

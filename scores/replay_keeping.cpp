@@ -129,15 +129,19 @@ void keep_last_game(const Replay& game) {
 
 void keep_table_replays(const Replay& game, const HighScoreEntry& entry) {
   HighScoreTable table;
-  if (table.load_file() != HS_FILE_OK) {
+  // Another copy of the game in this folder saves its entry only once the
+  // replays are sorted against the table as read here: a replay it keeps
+  // meanwhile for an entry this table lacks would be taken for one whose
+  // entry left.
+  const int loaded = table.load_file_holding([&] {
+    std::vector<TableReplay> replays = read_table_replays();
+    bool entry_needs_replay = claim_replays(table, replays, entry);
+    if (entry_needs_replay && !game.overflowed && game.score > 0 && game.score == entry.score)
+      save_for_entry(game, entry);
+    remove_unclaimed(replays);
+  });
+  if (loaded != HS_FILE_OK)
     log_line("Not sorted: the table cannot be read; kept as they are:", kTableReplaysFolder, nullptr);
-    return;
-  }
-  std::vector<TableReplay> replays = read_table_replays();
-  bool entry_needs_replay = claim_replays(table, replays, entry);
-  if (entry_needs_replay && !game.overflowed && game.score > 0 && game.score == entry.score)
-    save_for_entry(game, entry);
-  remove_unclaimed(replays);
 }
 
 bool is_table_replay(const char* path) {

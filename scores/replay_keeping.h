@@ -19,7 +19,9 @@ void keep_last_game(const Replay& game);
 // After the table took `entry` for `game`: when the table's file holds the
 // entry and no replay of Data/Replays/ is its yet, `game` is saved there
 // under the entry's name; then every replay there whose entry has left the
-// table is removed. A table file that cannot be read changes nothing.
+// table is removed. A table file that cannot be read changes nothing. The
+// table's shared lock is held throughout, so that a save by another copy of
+// the game sharing the folder waits until the replays are sorted.
 void keep_table_replays(const Replay& game, const HighScoreEntry& entry);
 
 // True when `path` names a file in Data/Replays/ (links resolved).

@@ -63,7 +63,9 @@ void ttf_textout_right(BITMAP* bmp, const TrueTypeFont* font, const char* text, 
 void ttf_textout_right_aa(BITMAP* bmp, const TrueTypeFont* font, const char* text, int x, int y, int colour);
 
 // Formats into a 512-byte buffer (longer output is cut), then draws as the
-// matching textout form.
+// matching textout form. Text read from a file or typed is drawn with a
+// textout form and never given to these: the library's formatter loops for
+// ever on some byte sequences that are not UTF-8 (FD BF BF BF BF BF).
 #define TTF_PRINTF_FORMAT __attribute__((format(printf, 6, 7)))
 void ttf_textprintf(BITMAP* bmp, const TrueTypeFont* font, int x, int y, int colour, const char* format,
                     ...) TTF_PRINTF_FORMAT;

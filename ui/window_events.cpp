@@ -6,14 +6,14 @@
 
 WindowEvents window_events;
 
+// A signal handler may raise the request: only a lock-free atomic is safe there.
+static_assert(std::atomic<bool>::is_always_lock_free, "the close request must be lock-free");
+
 namespace {
 
 // Library callbacks: called on the library's own thread, so they do nothing
 // but raise a flag and wake the screen that sleeps.
-void on_close_button() {
-  window_events.close_requested = true;
-  wake_signal();
-}
+void on_close_button() { raise_close_request(); }
 
 void on_switch_out() {
   window_events.focus_lost = true;
@@ -30,6 +30,11 @@ int install_focus_watch() {
   // plays on.
   if (set_display_switch_mode(SWITCH_BACKGROUND) != 0) return -1;
   return set_display_switch_callback(SWITCH_OUT, on_switch_out);
+}
+
+void raise_close_request() {
+  window_events.close_requested.store(true);
+  wake_signal();
 }
 
 bool window_closing() { return window_events.close_requested; }

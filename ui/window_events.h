@@ -7,8 +7,9 @@
 #include <atomic>
 
 struct WindowEvents {
-  // Raised by the close button and never lowered: every loop leaves, and the
-  // main menu then ends the program as "Exit Game" does.
+  // Raised by the close button (or a signal that asks the game to end) and
+  // never lowered: every loop leaves, and the main menu then ends the program
+  // as "Exit Game" does.
   std::atomic<bool> close_requested{false};
   // Raised when the window loses the input focus; a running game takes it
   // down with focus_lost_since_asked and pauses.
@@ -25,7 +26,11 @@ int install_close_button();
 // call after set_gfx_mode. 0 on success, non-zero when the driver cannot.
 int install_focus_watch();
 
-// True once the close button has been pressed.
+// Raises the close request, as the close button does, and wakes the screen
+// that sleeps. Async-signal-safe:
+// safe from a signal handler and from the library's threads.
+void raise_close_request();
+// True once the close request has been raised.
 bool window_closing();
 // True when the focus was lost since the last call; lowers the flag.
 bool focus_lost_since_asked();

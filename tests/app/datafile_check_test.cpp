@@ -5,6 +5,7 @@
 
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "build_settings.h"
+#include "tests/app/largest_allocation.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -50,6 +52,35 @@ uint32_t big_endian_at(std::string bytes, size_t at) {
   uint32_t value = 0;
   for (int k = 0; k < 4; ++k) value = (value << 8) | static_cast<unsigned char>(bytes[at + k]);
   return value;
+}
+
+std::string big_endian(uint32_t value) {
+  std::string out;
+  for (int k = 0; k < 4; ++k) out += static_cast<char>(value >> (24 - 8 * k));
+  return out;
+}
+
+// `bytes` with one more plain-data object at the end, named `name` (none
+// when empty), whose header claims `stored` bytes; the file holds `data` of them.
+std::string with_object(const std::string& bytes, const std::string& name, uint32_t stored,
+                        const std::string& data) {
+  std::string object;
+  if (!name.empty()) object += "propNAME" + big_endian(static_cast<uint32_t>(name.size())) + name;
+  object += "DATA" + big_endian(stored) + big_endian(stored) + data;
+  std::string out = bytes + object;
+  xor_with_password(out, bytes.size(), object.size());
+  set_big_endian(out, kCountOffset, big_endian_at(bytes, kCountOffset) + 1);
+  return out;
+}
+
+// A true-colour TGA picture of `width` x `height` at 24 bits, pixels included.
+std::string tga_picture(int width, int height) {
+  std::string header(18, '\0');
+  header[2] = 2;
+  header[12] = static_cast<char>(width & 0xFF), header[13] = static_cast<char>(width >> 8);
+  header[14] = static_cast<char>(height & 0xFF), header[15] = static_cast<char>(height >> 8);
+  header[16] = 24;
+  return header + std::string(static_cast<size_t>(width) * height * 3, '\x55');
 }
 
 class DataFileCheck : public ::testing::Test {
@@ -101,6 +132,71 @@ TEST_F(DataFileCheck, AMissingFileOrAnotherPasswordIsTurnedAway) {
   write_bytes(kCopy, whole);
   packfile_password("zzzzzzz");
   EXPECT_EQ(check_datafile(kCopy, &problem), DatafileVerdict::kUnreadable);
+}
+
+// The size on disk is looked at before anything is read: a sparse file of
+// any size costs nothing. At the bound itself the file is read (and then
+// refused for what follows its objects).
+TEST_F(DataFileCheck, AFileLargerThanTheBoundIsRefusedBeforeItIsRead) {
+  struct Case {
+    long size;
+    const char* problem;
+  } cases[] = {{kMaxDatafileBytes, "refused: bytes after its last object"},
+               {kMaxDatafileBytes + 1, "refused: larger than 64 MiB"},
+               {kMaxDatafileBytes * 24, "refused: larger than 64 MiB"}};
+  for (const Case& c : cases) {
+    write_bytes(kCopy, whole);
+    ASSERT_EQ(truncate(kCopy, c.size), 0);
+    problem.clear();
+    EXPECT_EQ(check_datafile(kCopy, &problem), DatafileVerdict::kRefused) << c.size;
+    EXPECT_EQ(problem, c.problem) << c.size;
+  }
+}
+
+// A picture object is read header first, and no further than the header
+// allows: the rest of a huge object is passed over, never held in memory.
+TEST_F(DataFileCheck, APictureIsReadNoFurtherThanItsHeaderAllows) {
+  constexpr uint32_t kClaimed = 8u << 20;
+  write_bytes(kCopy, whole);
+  long held_by_whole = 0;
+  ASSERT_EQ(check_datafile(kCopy, &problem, &held_by_whole), DatafileVerdict::kUsable);
+  EXPECT_GT(held_by_whole, 900000);
+  EXPECT_LT(held_by_whole, static_cast<long>(whole.size()));
+  struct Case {
+    const char* what;
+    std::string picture;
+    DatafileVerdict verdict;
+    const char* problem;
+  } cases[] = {
+      {"a picture with 8 MiB after it", tga_picture(20, 20), DatafileVerdict::kUsable, ""},
+      {"a header the game refuses", tga_picture(20, 20).replace(12, 4, std::string("\x00\x10\x00\x10", 4)),
+       DatafileVerdict::kRefused,
+       "object 27 (\"Logo\", type 'DATA') refused: a TGA picture larger than the game accepts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = c.picture;
+    data.resize(kClaimed, '\0');
+    write_bytes(kCopy, with_object(whole, "Logo", kClaimed, data));
+    problem.clear();
+    reset_largest_allocation();
+    long held = 0;
+    EXPECT_EQ(check_datafile(kCopy, &problem, &held), c.verdict);
+    EXPECT_LT(largest_allocation(), 1u << 20);  // the game's own largest picture takes 213 kB
+    EXPECT_EQ(problem, c.problem);
+    if (c.verdict == DatafileVerdict::kUsable) {
+      EXPECT_EQ(held, held_by_whole + kClaimed);
+    }
+  }
+}
+
+// The bound holds for the data the objects claim, whatever the file's size
+// (a packed file holds more than it takes up): an object that would go past
+// it is refused from its header, before any of its data is read.
+TEST_F(DataFileCheck, ObjectsClaimingMoreThanTheBoundInAllAreRefusedFromTheHeader) {
+  write_bytes(kCopy, with_object(whole, "", static_cast<uint32_t>(kMaxDatafileBytes), std::string(100, 'x')));
+  EXPECT_EQ(check_datafile(kCopy, &problem), DatafileVerdict::kRefused);
+  EXPECT_EQ(problem, "object 27 (\"\", type 'DATA') refused: more than 64 MiB of data in all");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ BITMAP* source_picture(const std::string& name) {
   return load_tga(("Data/bram.dat#" + name).c_str(), nullptr);
 }
 
-// A fresh folder with the log on and the bank off (the tune is decoded but
+// A fresh folder with the log on and the bank off (the tune is not decoded and
 // nothing is stored). Whatever a test loaded is released again, so that the
 // sanitizer build sees no leak from loading several data files.
 class ResourcesTest : public ::testing::Test {
@@ -155,7 +155,7 @@ TEST_F(ResourcesTest, LogoIsKeptAtItsOwnSizeAndTheLoadingScreenIsCleared) {
   destroy_bitmap(logo);
   EXPECT_EQ(getpixel(screen, 320, 240), 0);
   EXPECT_EQ(getpixel(screen, 639, 479), 0);
-  // Sound is off: the tune is decoded but no "INIT:SOUND:" line is written.
+  // Sound is off: the tune is not decoded and no "INIT:SOUND:" line is written.
   EXPECT_EQ(log(), "DATAFILE:Datafile loaded ok!\nDATAFILE:All objects loaded OK!\n");
 }
 
@@ -275,6 +275,50 @@ TEST_F(ResourcesTest, OptionalPartsMissingStillLoad) {
     EXPECT_EQ(load_resources(), 0);
     EXPECT_EQ(log(), c.line);
     EXPECT_EQ(credits_logo == nullptr, std::string(c.options).find("Logo") != std::string::npos);
+    release_resources();
+  }
+}
+
+// A tune of `frames` silent MPEG-2.5 Layer III frames at 8 kHz, mono, 8 kbit/s:
+// 72 bytes and 576 samples (72 ms) each.
+void write_silent_tune(const char* path, int frames) {
+  std::string frame(72, '\0');
+  frame.replace(0, 4, "\xFF\xE3\x18\xC0");
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 0; i < frames; ++i) out << frame;
+}
+
+// The tune is decoded whole into memory, so one longer than 15 minutes is
+// left out and the game runs silent; 12,500 frames of 72 ms are 15 minutes
+// exactly. Without sound the tune is never decoded, nor even measured.
+TEST_F(ResourcesTest, ATuneLongerThanFifteenMinutesIsLeftOut) {
+  struct Case {
+    int frames;
+    int sound;
+    const char* log;
+    unsigned long theme_length;  // 0: no theme kept
+  } cases[] = {
+      {12500, 1,
+       "DATAFILE:Datafile loaded ok!\nINIT:SOUND:Sample loaded OK: SND_MAIN_THEME\n"
+       "DATAFILE:All objects loaded OK!\n",
+       12500 * 576},
+      {12501, 1,
+       "DATAFILE:Datafile loaded ok!\nDATAFILE:SOUND:Song longer than 15 minutes left out!\n"
+       "INIT:SOUND:Could not load: SND_MAIN_THEME\nDATAFILE:All objects loaded OK!\n",
+       0},
+      {12501, 0, "DATAFILE:Datafile loaded ok!\nDATAFILE:All objects loaded OK!\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + (c.sound ? " frames with sound" : " frames without sound"));
+    write_silent_tune("tune.mp3", c.frames);
+    build_variant("--replace-entry 5 tune.mp3");
+    std::remove("Data/Debug.txt");
+    sound_bank.set_enabled(c.sound);
+    EXPECT_EQ(load_resources(), 0);
+    EXPECT_EQ(log(), c.log);
+    const SAMPLE* theme = sound_bank.sample(SND_MAIN_THEME);
+    EXPECT_EQ(theme ? theme->len : 0, c.theme_length);
+    sound_bank.store(SND_MAIN_THEME, nullptr);  // the bank lets go of the tune
     release_resources();
   }
 }

@@ -114,4 +114,40 @@ TEST(TgaCheck, HeadersThatLieAreNamed) {
   EXPECT_STREQ(tga_problem(nullptr, 0), "shorter than a TGA header");
 }
 
+// The most bytes a picture can take up, read from its header alone: a look
+// reads no further, so the verdict must be the same on the bytes cut there.
+// Each picture below takes up exactly that much, run-length encoded at its
+// worst (every pixel a raw packet of its own).
+TEST(TgaCheck, TheLargestSizeIsWhatTheWorstPictureTakesUp) {
+  Tga plain;
+  plain.width = 3, plain.height = 2, plain.body = zeros(3 * 2 * 3);
+  Tga with_id_and_map;
+  with_id_and_map.id_length = 5, with_id_and_map.image_type = 1, with_id_and_map.bits = 8;
+  with_id_and_map.map_type = 1, with_id_and_map.map_length = 256, with_id_and_map.map_bits = 24;
+  with_id_and_map.body = zeros(5 + 256 * 3 + 4);
+  Tga worst_runs;
+  worst_runs.image_type = 10, worst_runs.bits = 32;
+  for (int pixel = 0; pixel < 4; ++pixel) worst_runs.body.insert(worst_runs.body.end(), {0x00, 1, 2, 3, 4});
+  struct Case {
+    const char* what;
+    Tga tga;
+    size_t largest;
+  } cases[] = {{"plain", plain, 18 + 18},
+               {"id and colour map", with_id_and_map, 18 + 5 + 768 + 4},
+               {"one raw packet a pixel", worst_runs, 18 + 4 * 5}};
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes = c.tga.bytes();
+    EXPECT_EQ(tga_largest_size(bytes.data()), c.largest) << c.what;
+    EXPECT_EQ(bytes.size(), c.largest) << c.what;
+    EXPECT_EQ(tga_problem(bytes.data(), bytes.size()), nullptr) << c.what;
+    // Bytes after the picture (a TGA file's footer, say) change nothing.
+    bytes.resize(bytes.size() + 26, 'x');
+    EXPECT_EQ(tga_problem(bytes.data(), bytes.size()), nullptr) << c.what;
+  }
+  // A header refused on its own, whatever follows it.
+  Tga huge;
+  huge.width = huge.height = 4096;
+  EXPECT_STREQ(tga_header_problem(huge.bytes().data()), "a TGA picture larger than the game accepts");
+}
+
 }  // namespace

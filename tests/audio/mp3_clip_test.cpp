@@ -72,8 +72,11 @@ TEST(Mp3Clip, EveryFixtureDecodesLikeTheReferenceDecoder) {
       EXPECT_EQ(mp3_clip_bitrate(clip.get()), c.bitrate);
     }
     EXPECT_EQ(clip->decoded_bytes_per_frame, c.values_per_frame * 2);
+    // Known before decoding, as the game's bound on the tune's length needs it.
+    const int length = mp3_clip_sample_length(clip.get());
     SamplePtr sample(mp3_clip_to_sample(clip.get()));
     ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(static_cast<int>(sample->len), length);
     EXPECT_EQ(sample->bits, 16);
     EXPECT_EQ(sample->stereo, c.stereo != 0 ? 1 : 0);
     EXPECT_EQ(static_cast<int>(sample->freq), c.rate);
@@ -202,6 +205,9 @@ TEST(Mp3Clip, ConvertsAgainFromTheStartEveryTime) {
   EXPECT_EQ(mp3_clip_pos_frames(clip.get()), 0);
 }
 
-TEST(Mp3Clip, NoClipGivesNoSample) { EXPECT_EQ(mp3_clip_to_sample(nullptr), nullptr); }
+TEST(Mp3Clip, NoClipGivesNoSample) {
+  EXPECT_EQ(mp3_clip_to_sample(nullptr), nullptr);
+  EXPECT_EQ(mp3_clip_sample_length(nullptr), -1);
+}
 
 }  // namespace

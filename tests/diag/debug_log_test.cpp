@@ -153,6 +153,38 @@ TEST(DebugLogOff, UnopenableFileDropsLinesQuietly) {
   EXPECT_FALSE(dir.exists("Data/Debug.txt"));
 }
 
+// A link at the log's place could point anywhere the player may write: it
+// is never followed, not even to create a missing target. The log is then
+// off, said once on standard error, and every line is dropped.
+TEST_F(DebugLogTest, ALinkInPlaceOfTheLogIsNeverFollowed) {
+  struct Case {
+    const char* what;
+    bool target_exists;
+  } cases[] = {{"a link to a file", true}, {"a link to nothing yet", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = dir.path() + "/elsewhere.txt";
+    std::remove(target.c_str());
+    std::remove("Data/Debug.txt");
+    if (c.target_exists) std::fclose(std::fopen(target.c_str(), "w"));
+    ASSERT_EQ(symlink(target.c_str(), "Data/Debug.txt"), 0);
+    DebugLog linked;
+    linked.set_enabled(1);
+    ::testing::internal::CaptureStderr();
+    linked.write_start_banner();
+    linked.write_line("a line", -1);
+    linked.write_line("another", UP);
+    std::FILE* map_file = linked.open_file();  // as the board map opens it
+    linked.set_enabled(0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(map_file, nullptr);
+    if (map_file) std::fclose(map_file);
+    EXPECT_EQ(said, "bramwick: Data/Debug.txt is a link; no debug log is written\n");
+    EXPECT_EQ(dir.exists("elsewhere.txt"), c.target_exists);
+    EXPECT_EQ(dir.read("elsewhere.txt"), "");
+  }
+}
+
 TEST(BannerLine, FieldsAreUnpadded) {
   struct Case {
     int mday, mon, year, hour, min, sec;

@@ -1,10 +1,11 @@
 """Helpers of the fault tests: high-score files as the game writes them, the
-steps from the main menu to a game that takes one bottle, and private mounts
-for a run of the game.
+steps from the main menu to a game that takes one bottle, private mounts for
+a run of the game, long tunes, and what a run that a signal ended leaves.
 """
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 
@@ -13,9 +14,11 @@ from game_harness import PASSWORD, GAME, move_highlight_to, set_speed, steer_to_
 
 # -- the high-score file -----------------------------------------------------
 def table_file_bytes(entries):
-    """The ten (name, score) entries as Data/BramHS.dat holds them."""
-    plain = b"".join(name.encode("latin-1")[:15].ljust(16, b"\0") + struct.pack("<i", score)
-                     for name, score in entries)
+    """The ten (name, score) entries as Data/BramHS.dat holds them; a name
+    given as text is stored as Latin-1 (as older saves hold it), one given as
+    bytes as it is."""
+    plain = b"".join((name if isinstance(name, bytes) else name.encode("latin-1"))[:15].ljust(16, b"\0")
+                     + struct.pack("<i", score) for name, score in entries)
     key = PASSWORD.encode("ascii")
     return bytes(b ^ key[i % len(key)] for i, b in enumerate(plain))
 
@@ -85,3 +88,57 @@ def mount_launcher(run, setup, unshare):
     os.chmod(inner, 0o755)
     os.chmod(outer, 0o755)
     return outer
+
+
+# -- long tunes --------------------------------------------------------------
+# A silent MPEG-1 Layer III frame at 48 kHz, stereo, 32 kbit/s: 96 bytes that
+# decode to 1152 sample frames (24 ms), 4,608 bytes of sample.
+SILENT_FRAME_48K = bytes([0xFF, 0xFB, 0x14, 0x00]) + bytes(92)
+
+
+def write_silent_tune(path, minutes):
+    """An MP3 file of silent frames lasting `minutes`."""
+    with open(path, "wb") as out:
+        out.write(SILENT_FRAME_48K * int(minutes * 60 / 0.024))
+    return path
+
+
+def peak_memory_kib(pid):
+    """The process's peak resident memory (VmHWM) in KiB."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmHWM for process %d" % pid)
+
+
+# -- a run ended by a signal -----------------------------------------------
+RULE = "-" * 36
+DATA_FILES = {"bram.dat", "Debug.txt", "BramHS.dat"}
+
+
+def signal_ending_problems(run, number, timeout=20):
+    """What is wrong with how the game ended after the signal `number`: it
+    must end within `timeout` seconds, by that very signal (so without a core
+    dump), without the library's own handler, with its log (when it has one)
+    closed by the finish banner and no temporary file left in Data."""
+    try:
+        code = run.process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return ["hung: still running %d s after %s" % (timeout, signal.Signals(number).name)]
+    problems = []
+    stderr = run.process.stderr.read().decode("latin-1")
+    if code != -number:
+        problems.append("ended with %s, not by %s" % (
+            "signal %s" % signal.Signals(-code).name if code < 0 else "exit code %d" % code,
+            signal.Signals(number).name))
+    if "Shutting down Allegro" in stderr:
+        problems.append("the library's own handler ran: %r" % stderr[-200:])
+    lines = run.log().split("\n")
+    if len(lines) > 1 and (lines[-4:-2] != [RULE, lines[-3]] or not lines[-3].startswith("Session finished: ")
+                           or lines[-2:] != [RULE, ""]):
+        problems.append("the log does not end with the finish banner: %r" % lines[-6:])
+    left = set(os.listdir(run.data)) - DATA_FILES
+    if left:
+        problems.append("left in Data: %s" % sorted(left))
+    return problems

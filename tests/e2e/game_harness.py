@@ -23,6 +23,10 @@ PASSWORD = os.environ.get("BRAMWICK_PASSWORD", "")
 ASSETS = os.environ.get("BRAMWICK_ASSETS", os.path.join(os.path.dirname(__file__), "..", "..", "assets"))
 
 WIDTH, HEIGHT = 640, 480  # the game's picture
+# Every deadline is this many times what the caller asks for: a deadline only
+# says when to give up, and on a busy machine the game may take that much
+# longer. BRAMWICK_E2E_TIME_SCALE=1 gives the plain figures.
+TIME_SCALE = float(os.environ.get("BRAMWICK_E2E_TIME_SCALE", "3"))
 
 FAKE_XMESSAGE = """#!/bin/sh
 # Stands in for the library's message box: records the text (the last
@@ -41,14 +45,15 @@ class Timeout(AssertionError):
 
 
 def wait_until(predicate, timeout, what):
-    """Polls `predicate` until it returns something true; fails after `timeout` seconds."""
-    deadline = time.monotonic() + timeout
+    """Polls `predicate` until it returns something true; fails after `timeout`
+    seconds (times TIME_SCALE)."""
+    deadline = time.monotonic() + timeout * TIME_SCALE
     while True:
         result = predicate()
         if result:
             return result
         if time.monotonic() > deadline:
-            raise Timeout("timed out after %.0f s waiting for %s" % (timeout, what))
+            raise Timeout("timed out after %.0f s waiting for %s" % (timeout * TIME_SCALE, what))
         time.sleep(0.05)
 
 
@@ -90,10 +95,12 @@ class Screen:
     def count(self, colour, box=(0, 0, WIDTH, HEIGHT), tolerance=12):
         """Pixels within `tolerance` of `colour` in the box (x0, y0, x1, y1), x1/y1 exclusive."""
         x0, y0, x1, y1 = box
+        red, green, blue = colour
         total = 0
         for y in range(y0, y1):
-            for x in range(x0, x1):
-                if near(self.pixel(x, y), colour, tolerance):
+            row = self.raw[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3]
+            for r, g, b in zip(row[0::3], row[1::3], row[2::3]):
+                if abs(r - red) <= tolerance and abs(g - green) <= tolerance and abs(b - blue) <= tolerance:
                     total += 1
         return total
 
@@ -101,28 +108,33 @@ class Screen:
         """Pixels that are `colour` blended onto black (anti-aliased edges), at least `least` of its strength."""
         x0, y0, x1, y1 = box
         top = max(colour)
+        red, green, blue = colour
         total = 0
         for y in range(y0, y1):
             row = self.raw[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3]
-            for i in range(0, len(row), 3):
-                pixel = row[i:i + 3]
-                strength = max(pixel) / top
-                if strength >= least and near(pixel, [c * strength for c in colour], tolerance):
+            for r, g, b in zip(row[0::3], row[1::3], row[2::3]):
+                strength = max(r, g, b) / top
+                if (strength >= least and abs(r - red * strength) <= tolerance
+                        and abs(g - green * strength) <= tolerance and abs(b - blue * strength) <= tolerance):
                     total += 1
         return total
 
     def bounds(self, colour, tolerance=12):
         """(left, top, right, bottom) of the pixels near `colour`, inclusive; None when none."""
-        xs, ys = [], []
+        red, green, blue = colour
+        left = top = right = bottom = None
         for y in range(HEIGHT):
             row = self.raw[y * WIDTH * 3:(y + 1) * WIDTH * 3]
-            for x in range(WIDTH):
-                if near(tuple(row[x * 3:x * 3 + 3]), colour, tolerance):
-                    xs.append(x)
-                    ys.append(y)
-        if not xs:
+            xs = [x for x, (r, g, b) in enumerate(zip(row[0::3], row[1::3], row[2::3]))
+                  if abs(r - red) <= tolerance and abs(g - green) <= tolerance and abs(b - blue) <= tolerance]
+            if xs:
+                left = xs[0] if left is None else min(left, xs[0])
+                right = xs[-1] if right is None else max(right, xs[-1])
+                top = y if top is None else top
+                bottom = y
+        if left is None:
             return None
-        return min(xs), min(ys), max(xs), max(ys)
+        return left, top, right, bottom
 
     def save_png(self, path):
         subprocess.run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8", "rgb:-", path],
@@ -222,9 +234,9 @@ class GameRun:
 
     def wait_exit(self, timeout=30):
         try:
-            return self.process.wait(timeout=timeout)
+            return self.process.wait(timeout=timeout * TIME_SCALE)
         except subprocess.TimeoutExpired:
-            raise Timeout("the game did not exit within %d s" % timeout)
+            raise Timeout("the game did not exit within %d s" % (timeout * TIME_SCALE))
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -315,6 +327,33 @@ class GameRun:
                            check=True)
         return self.window_id
 
+    def settle(self, timeout=3.0):
+        """Waits until the game's main thread has run on since now.
+
+        A screen that shows a key's answer may come before the game has
+        emptied its key buffer (the menus draw, then empty it): a key sent in
+        that gap is lost. Once the thread has used two more ticks of processor
+        time, or has gone to sleep twice more, it is past that point. Gives up
+        quietly after `timeout` seconds times TIME_SCALE (a game blocked on
+        input is past it too).
+        Returns whether the thread was seen to run on.
+        """
+        if not self.running():
+            return False
+        processes = _process_tree(self.process.pid)
+        start = _main_thread_progress(processes)
+        if start is None:
+            return False
+        deadline = time.monotonic() + timeout * TIME_SCALE
+        while time.monotonic() < deadline:
+            time.sleep(0.005)
+            now = _main_thread_progress(processes)
+            if now is None:
+                return False
+            if now[0] - start[0] >= 2 or now[1] - start[1] >= 2:
+                return True
+        return False
+
     def screenshot(self):
         """The game's 640x480 picture. On a larger screen the shot must be that picture
         exactly enlarged at its place, black around it; anything else fails the test."""
@@ -335,6 +374,46 @@ class GameRun:
             shot = self.screenshot()
             return shot if predicate(shot) else None
         return wait_until(check, timeout, what)
+
+
+def _process_tree(pid):
+    """`pid` and every process below it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        tree.append(current)
+        todo.extend(children.get(current, ()))
+    return tree
+
+
+def _main_thread_progress(processes):
+    """(processor ticks, voluntary context switches) of the main threads of
+    `processes` (the game and a launcher that may stand before it), or None."""
+    ticks = switches = 0
+    found = False
+    for process in processes:
+        try:
+            with open("/proc/%d/task/%d/stat" % (process, process)) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open("/proc/%d/task/%d/status" % (process, process)) as f:
+                status = f.read()
+        except OSError:
+            continue
+        found = True
+        ticks += int(fields[11]) + int(fields[12])
+        for line in status.splitlines():
+            if line.startswith("voluntary_ctxt_switches:"):
+                switches += int(line.split()[1])
+    return (ticks, switches) if found else None
 
 
 def build_datafile(out_path, *options):
@@ -396,9 +475,12 @@ def region(shot, box):
 
 
 def press_and_wait(run, key, predicate, what, timeout=20):
-    """Sends one key and waits until the screen shows its effect."""
+    """Sends one key and waits until the screen shows its effect and the game
+    has gone on past it (see GameRun.settle), so the next key is not lost."""
     run.key(key)
-    return run.wait_for_screen(predicate, timeout=timeout, what=what)
+    shot = run.wait_for_screen(predicate, timeout=timeout, what=what)
+    run.settle()
+    return shot
 
 
 def open_main_menu(run):
@@ -523,46 +605,283 @@ def plan_heading(rows, heading):
     return heading
 
 
+class _LogTail:
+    """The game's log from an offset on, read as it grows (only the new bytes)."""
+
+    def __init__(self, run, after):
+        self.run = run
+        self.end = after
+        self.text = ""
+
+    def read(self):
+        try:
+            with open(os.path.join(self.run.data, "Debug.txt"), "rb") as f:
+                f.seek(self.end)
+                more = f.read()
+        except FileNotFoundError:
+            return self.text
+        self.end += len(more)
+        self.text += more.decode("latin-1")
+        return self.text
+
+
+FRAME_LINE = "GAME:FRAME: Doing Frame "
+KEYS_READ = "GAME:PLANSZA:MOVE SNAKE:"
+BONUS_TAKEN = "GAME:PLANSZA: Snake takes bonus!"
+SNAKE_DIES = "GAME:PLANSZA: Snake dies!"
+PAUSE_TEXT_BOX = (120, 170, 520, 310)
+
+
+def pause_text_shown(shot):
+    """The yellow "Paused" across the middle of the board."""
+    return shot.count(PAUSE_YELLOW, PAUSE_TEXT_BOX, tolerance=20) > 300
+
+
+def last_frame(text):
+    """(number, whether its keys were read) of the last tick in `text`, or (0, True)."""
+    at = text.rfind(FRAME_LINE)
+    if at < 0:
+        return 0, True
+    line_end = text.find("\n", at)
+    if line_end < 0:
+        return 0, True
+    return int(text[at + len(FRAME_LINE):line_end]), text.find(KEYS_READ, line_end) >= 0
+
+
+def plan_from_pause(rows, heading, margin=2):
+    """The heading for the step after the one under way, as the autopilot
+    decides it while the game is paused (see steer_to_bottle).
+
+    The game stands paused in a tick whose step goes straight on; a turn chosen
+    now is taken in the tick after, and the step after that goes straight
+    again before the next pause can be asked for. A cheapest-path search over
+    (cell, heading, may turn) with those rules; a turn is dearer by 30 for each
+    of the `margin` cells beyond that forced straight step that is not free
+    (the next pause may come late), a straight step towards a cell that is not
+    free by 10 (the pause may come a tick late), and entering the bottle with
+    no free cell ahead costs 15 (the game runs on after it). The body counts as
+    solid.
+    """
+    import heapq
+    head, bottle = find_cell(rows, "+"), find_cell(rows, "%")
+    if head is None:
+        return heading
+
+    def free(cell):
+        x, y = cell
+        return 0 <= x < MAP_COLUMNS and 0 <= y < MAP_ROWS and rows[y][x] in ".%"
+
+    def ahead(cell, going, n=1):
+        return cell[0] + HEADINGS[going][0] * n, cell[1] + HEADINGS[going][1] * n
+
+    start = ahead(head, heading)
+    if not free(start) or start == bottle:
+        return heading
+
+    def room_cost(cell, going):
+        cost = 0
+        for n in range(1, margin + 1):
+            beyond = ahead(cell, going, n)
+            if beyond == bottle:
+                break
+            if not free(beyond):
+                cost += 30 * (margin + 1 - n)
+                break
+        return cost
+
+    queue = [(0, 0, start, heading, True, None)]
+    best = {}
+    order = 0
+    while queue:
+        cost, _, cell, going, may_turn, first = heapq.heappop(queue)
+        if cell == bottle:
+            return first or heading
+        if best.get((cell, going, may_turn), 1 << 30) <= cost:
+            continue
+        best[(cell, going, may_turn)] = cost
+        for turn in HEADINGS:
+            if turn == REVERSE[going] or (turn != going and not may_turn):
+                continue
+            nxt = ahead(cell, turn)
+            if not free(nxt):
+                continue
+            step_cost = 1
+            if turn != going:
+                forced = ahead(nxt, turn)
+                if forced != bottle and nxt != bottle and not free(forced):
+                    continue
+                step_cost += room_cost(forced, turn) if nxt != bottle and forced != bottle else 0
+            elif nxt != bottle and not free(ahead(nxt, turn)):
+                step_cost += 10  # a pause that comes a tick late leaves no way out
+            if nxt == bottle and not free(ahead(nxt, turn)):
+                step_cost += 15
+            order += 1
+            heapq.heappush(queue, (cost + step_cost, order, nxt, turn, turn == going, first or turn))
+    # No way to the bottle: the longest free run.
+    def run_length(going):
+        n, cell = 0, start
+        while free(ahead(cell, going)) and n < MAP_COLUMNS:
+            cell, n = ahead(cell, going), n + 1
+        return n
+    options = [h for h in HEADINGS if h != REVERSE[heading]]
+    return max(options, key=lambda h: (run_length(h), h == heading))
+
+
+class _Autopilot:
+    """Drives one game tick by tick with the pause key; see steer_to_bottle."""
+
+    def __init__(self, run, after, timeout):
+        self.run = run
+        self.tail = _LogTail(run, after)
+        self.timeout = timeout * TIME_SCALE
+        self.deadline = time.monotonic() + self.timeout
+        self.started = time.monotonic()
+        self.trace = []
+
+    def note(self, *what):
+        """Keeps what the autopilot did, for the message of a failure."""
+        self.trace.append("%6.2f s  %s" % (time.monotonic() - self.started, " ".join(map(str, what))))
+        if os.environ.get("BRAMWICK_AUTOPILOT_TRACE"):
+            print(self.trace[-1], flush=True)
+
+    def send(self, *keys, delay_ms=0):
+        self.note("keys", *keys)
+        self.run.key(*keys, delay_ms=delay_ms)
+
+    def progress(self):
+        """The snake moved: the time allowed starts again."""
+        self.deadline = time.monotonic() + self.timeout
+
+    def check(self):
+        """The log so far; True once the bottle is taken. Fails on a death or the deadline."""
+        text = self.tail.read()
+        if BONUS_TAKEN in text:
+            return True
+        if SNAKE_DIES in text:
+            maps = board_maps(text)
+            last = "\n".join(maps[-1][2]) if maps else ""
+            raise AssertionError("the autopilot ran the snake into something; last map:\n%s\nits last actions:\n%s"
+                                 % (last, "\n".join(self.trace[-12:])))
+        if time.monotonic() > self.deadline:
+            raise Timeout("the autopilot's game made no step for %d s; its last actions:\n%s"
+                          % (self.timeout, "\n".join(self.trace[-12:])))
+        return False
+
+    def wait_for_turn(self, paused, wanted):
+        """Waits until a tick after `paused` has taken the turn to `wanted` (its
+        key read and the buffer emptied); gives up two ticks later, when the key
+        must have been lost. True when the bottle is taken meanwhile."""
+        start = self.tail.text.rfind("%s%d\n" % (FRAME_LINE, paused))
+        while True:
+            if self.check():
+                return True
+            if self.tail.text.find("GAME:PLANSZA: SnakeVector: " + wanted, start) >= 0:
+                self.progress()
+                return False
+            number, read = last_frame(self.tail.text)
+            if number >= paused + 3 and read:
+                self.note("the turn was not taken")
+                return False
+            time.sleep(0.01)
+
+    def wait_for_pause(self, after_frame, bottle_ends=True):
+        """Waits for the game paused in a tick after `after_frame`: its frame
+        line stands last in the log with its keys unread, the pause text is on
+        the screen, and the game's main thread has run on since without
+        reading them (a tick that merely waits for the processor shows the
+        same log, and the text of an earlier pause may still be up). Returns
+        that tick's number, or None when the bottle is taken meanwhile (unless
+        not `bottle_ends`: then None when the snake dies after it)."""
+        while True:
+            if self.check() and (bottle_ends or SNAKE_DIES in self.tail.text):
+                return None
+            number, read = last_frame(self.tail.text)
+            if number > after_frame and not read:
+                self.progress()
+                if pause_text_shown(self.run.screenshot()) and self.run.settle():
+                    if last_frame(self.tail.read()) == (number, False):
+                        return number
+                    continue
+            time.sleep(0.01)
+
+    def drive(self):
+        """Steers to the bottle; returns with the game running."""
+        self.pause_asked = False
+        self.steer()
+        if self.pause_asked:
+            # The bottle came in a step the autopilot had not stopped before (a
+            # P was late); that P still pauses the game, in a tick after the
+            # bottle's. The game goes on from there, for the test's own keys.
+            text = self.tail.text
+            bottle_frame = int(text[text.rfind(FRAME_LINE, 0, text.find(BONUS_TAKEN)) + len(FRAME_LINE):]
+                               .split("\n", 1)[0])
+            paused = self.wait_for_pause(bottle_frame, bottle_ends=False)
+            if paused is not None:  # else the snake met something after the bottle: the game is over
+                self.note("paused in tick", paused, "after the bottle")
+                self.send("p")
+
+    def ask_pause(self, *keys, delay_ms=0):
+        """Sends keys whose last P pauses the game in a tick to come."""
+        self.send(*keys, delay_ms=delay_ms)
+        self.pause_asked = True
+
+    def steer(self):
+        while True:
+            if self.check():
+                return
+            number, read = last_frame(self.tail.text)
+            if number:
+                break
+            time.sleep(0.02)
+        self.ask_pause("p")
+        after_frame = number if read else number - 1
+        while True:
+            paused = self.wait_for_pause(after_frame)
+            if paused is None:
+                return
+            self.pause_asked = False
+            self.note("paused in tick", paused)
+            maps = board_maps(self.tail.text)
+            _, heading, rows = maps[-1] if maps else (0, "UP", None)
+            bottle = find_cell(rows, "%") if rows else None
+            head = find_cell(rows, "+") if rows else None
+            wanted = plan_from_pause(rows, heading) if rows else heading
+            if head and bottle and (head[0] + HEADINGS[heading][0], head[1] + HEADINGS[heading][1]) == bottle:
+                self.send("p")  # the step under way takes the bottle; the game runs on
+                while not self.check():
+                    time.sleep(0.01)
+                return
+            if wanted == heading:
+                # One step, and the pause again in the next tick. The next tick may
+                # come at once, so both keys go together; a P in the same
+                # millisecond as the last is taken for it held down and dropped.
+                self.ask_pause("p", "p", delay_ms=3)
+                after_frame = paused
+                continue
+            self.send("p", KEY_OF_HEADING[wanted])
+            if self.wait_for_turn(paused, wanted):
+                return
+            self.ask_pause("p")
+            after_frame = paused + 1
+
+
 def steer_to_bottle(run, timeout=60, after=0):
-    """Steers a running game to its bottle, one arrow key per new board map.
+    """Steers a running game to its bottle and returns once the log reports
+    it taken, with the game running on; fails when the snake dies or the game
+    makes no step for `timeout` seconds.
 
     Only the log from offset `after` on counts (the start of this game when a
-    run plays several).
-
-    Meant for a slow game (speed 2: three steps a second) so that each key
-    arrives before the next step. At most one key is on its way: a key that
-    reached the game too late for the step after its map is still taken at
-    the following one (and empties the buffer), so nothing more is sent until
-    a map shows it. Returns once the log reports the bottle taken; fails when
-    the snake dies or time runs out.
+    run plays several). The autopilot keeps the game paused while it decides:
+    P pauses the game in the next tick, before that tick's step; "P P" resumes
+    it for one straight step and pauses it again in the tick after; "P Right"
+    resumes it and the next tick turns. A pause is taken as such when its tick's
+    frame line stands without the line of its keys and the pause text is shown.
+    So the snake steers only as fast as the autopilot keeps up, at any speed and
+    on a busy machine; only after a turn does the game run free until the next
+    P arrives, and the path keeps room ahead there. A slow speed (2 or 3)
+    keeps that free run short.
     """
-    done = "GAME:PLANSZA: Snake takes bonus!"
-    seen = 0
-    pending, pending_maps = None, 0
-    deadline = time.monotonic() + timeout
-    while True:
-        log = run.log()[after:]
-        if done in log:
-            return
-        maps = board_maps(log)
-        if "GAME:PLANSZA: Snake dies!" in log:
-            last = "\n".join(maps[-1][2]) if maps else ""
-            raise AssertionError("the autopilot ran the snake into something; last map:\n" + last)
-        if time.monotonic() > deadline:
-            raise Timeout("the autopilot did not reach the bottle within %d s" % timeout)
-        if len(maps) > seen:
-            seen = len(maps)
-            _, heading, rows = maps[-1]
-            if pending == heading or pending_maps >= 2:
-                pending = None
-            if pending is not None:
-                pending_maps += 1
-            else:
-                wanted = plan_heading(rows, heading)
-                if wanted != heading:
-                    run.key(KEY_OF_HEADING[wanted])
-                    pending, pending_maps = wanted, 0
-        time.sleep(0.02)
+    _Autopilot(run, after, timeout).drive()
 
 
 # -- the high-score file ---------------------------------------------------

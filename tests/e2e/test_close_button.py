@@ -54,8 +54,9 @@ def credits(run):
 
 
 def slow_game(run):
-    """A game at speed 2 (three steps a second), so that it is still running when the window closes."""
-    set_speed(run, 2)
+    """A game at speed 1 (one step a second, eleven to the wall), so that it is still running when the
+    window closes, even on a busy machine."""
+    set_speed(run, 1)
     move_highlight_to(run, 0)
     run.key("Return")
     run.wait_for_log("GAME:FRAME: Doing Frame 2\n")

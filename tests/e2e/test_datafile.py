@@ -9,7 +9,8 @@ import sys
 import tempfile
 import unittest
 
-from game_harness import ASSETS, DATA_FILE, PASSWORD, TOOLS, GameRun, build_datafile
+from fault_helpers import peak_memory_kib, write_silent_tune
+from game_harness import ASSETS, DATA_FILE, PASSWORD, TOOLS, GameRun, build_datafile, move_highlight_to
 
 sys.path.insert(0, TOOLS)
 from datafile_objects import HOSTILE_VARIANTS, datafile_bytes, object_stream, read_datafile  # noqa: E402
@@ -126,7 +127,9 @@ class GoingOnWithout(VariantTest):
             run.start()
             run.wait_for_screen(main_menu_shown, what="the main menu")
             self.assertEqual(loading_lines(run.log()), [LOADED, ALL_LOADED])
-            run.key("Down", "Down", "Down", "Return")
+            # One key at a time: the menu empties the key buffer after each arrow.
+            move_highlight_to(run, 3)
+            run.key("Return")
             run.wait_for_screen(lambda s: s.count(CREDITS_GREEN) > 50 and not main_menu_shown(s),
                                 what="the credits")
             # They end by themselves after about 17 s, having scrolled past where the logo would be.
@@ -153,6 +156,43 @@ class GoingOnWithout(VariantTest):
             samples = array.array("H", raw[:len(raw) // 2 * 2])
             self.assertGreater(len(samples), 0)
             self.assertEqual(set(samples), {0x8000})
+
+
+class LongTune(VariantTest):
+    # 14 minutes at 48 kHz in stereo: 161 MiB once decoded.
+    DECODED_KIB = 14 * 60 * 48000 * 4 // 1024
+
+    def start_and_measure(self, run):
+        """Starts the game, waits for the main menu; returns its peak memory in KiB and leaves."""
+        run.start()
+        run.wait_for_screen(main_menu_shown, what="the main menu")
+        peak = peak_memory_kib(run.process.pid)
+        run.key("Escape")
+        self.assertEqual(run.wait_exit(), 0)
+        return peak
+
+    def test_without_sound_the_tune_is_never_decoded(self):
+        data = self.variant("--replace-entry", "5", write_silent_tune(os.path.join(self.folder, "tune.mp3"), 14))
+        with GameRun(args=["-debug"], data_file=data) as run:
+            with_sound = self.start_and_measure(run)
+            self.assertEqual(loading_lines(run.log()),
+                             [LOADED, "INIT:SOUND:Sample loaded OK: SND_MAIN_THEME", ALL_LOADED])
+        with GameRun(args=["-debug", "-nosound"], data_file=data) as run:
+            without_sound = self.start_and_measure(run)
+            self.assertEqual(loading_lines(run.log()), [LOADED, ALL_LOADED])
+        self.assertGreater(with_sound - without_sound, 0.9 * self.DECODED_KIB,
+                           "peak memory %d KiB with sound, %d KiB without" % (with_sound, without_sound))
+
+    def test_a_tune_over_fifteen_minutes_is_left_out_and_the_game_runs_silent(self):
+        data = self.variant("--replace-entry", "5", write_silent_tune(os.path.join(self.folder, "tune.mp3"), 15.5))
+        with GameRun(args=["-debug"], data_file=data) as run:
+            self.start_and_measure(run)
+            self.assertEqual(loading_lines(run.log()), [
+                LOADED,
+                "DATAFILE:SOUND:Song longer than 15 minutes left out!",
+                "INIT:SOUND:Could not load: SND_MAIN_THEME",
+                ALL_LOADED,
+            ])
 
 
 class CompleteDataFile(unittest.TestCase):

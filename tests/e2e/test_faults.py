@@ -1,15 +1,17 @@
 """The real program when its files misbehave: a read-only Data folder, a full
-disk during a save, a debug log that cannot be opened, a data file cut short.
+disk during a save, a debug log that cannot be opened or is a link, a data
+file cut short; and when memory runs out during start-up.
 """
 
 import os
 import shutil
 import struct
+import subprocess
 import unittest
 
 from fault_helpers import (insert_entry, menu_key, mount_launcher, play_one_bottle, private_mounts_command,
                            table_file_bytes, wait_for_menu)
-from game_harness import DATA_FILE, PASSWORD, GameRun, region
+from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, main_menu_shown, region
 
 OLD_TABLE = [("Old %d" % i, score) for i, score in enumerate([500, 400, 300, 1, 1, 1, 1, 1, 0, -3])]
 PLAYER = "Reader"
@@ -55,6 +57,20 @@ def place_a_score(run):
     return insert_entry(OLD_TABLE, place, PLAYER, score)
 
 
+def play_a_game_and_quit(run, menu):
+    """From the main menu shown as `menu`: a game, its game-over box and the table
+    (a fresh table places the 0 points: the table is only shown), then out.
+    Returns the exit code."""
+    run.key("Return")
+    run.wait_for_screen(lambda s: s.raw != menu.raw, what="the game instead of the menu")
+    run.key("Escape", "space", delay_ms=300)
+    run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100, what="the high-score screen")
+    run.key("space")
+    wait_for_menu(run)
+    run.key("Escape")
+    return run.wait_exit()
+
+
 class ReadOnlyDataFolder(unittest.TestCase):
     """The game cannot write Data/: the new entry stays on screen from
     memory and the old table file is not touched. Only the log is writable,
@@ -72,7 +88,10 @@ class ReadOnlyDataFolder(unittest.TestCase):
                                               "mount --bind Data/Debug.txt Data/Debug.txt\n"
                                               "mount -o remount,bind,ro Data", UNSHARE)
             else:
+                # As on a read-only file system, the table cannot be written
+                # in place either.
                 os.chmod(os.path.join(run.data, "Debug.txt"), 0o666)
+                os.chmod(os.path.join(run.data, "BramHS.dat"), 0o444)
                 os.chmod(run.data, 0o555)
                 program = None
             try:
@@ -147,18 +166,81 @@ class UnopenableDebugLog(unittest.TestCase):
             run.start()
             menu = run.wait_for_screen(lambda s: s.count((255, 0, 0), (240, 194, 566, 332)) > 50,
                                        what="the main menu")
-            # A game, its game-over box and the table (a fresh table places
-            # the 0 points: the table is only shown), then out.
-            run.key("Return")
-            run.wait_for_screen(lambda s: s.raw != menu.raw, what="the game instead of the menu")
-            run.key("Escape", "space", delay_ms=300)
-            run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100,
-                                what="the high-score screen")
-            run.key("space")
-            wait_for_menu(run)
-            run.key("Escape")
-            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(play_a_game_and_quit(run, menu), 0)
             self.assertEqual(os.listdir(os.path.join(run.data, "Debug.txt")), [])
+
+
+class LinkedDebugLog(unittest.TestCase):
+    """A link at Data/Debug.txt could point anywhere the player may write: the
+    game never follows it, says so once on standard error and runs without
+    its log, through a game whose board maps would otherwise go there too."""
+
+    def test_a_link_in_place_of_the_log_is_not_followed(self):
+        for target_exists in (True, False):
+            with self.subTest(target_exists=target_exists), GameRun(args=["-debug", "-nosound"]) as run:
+                target = os.path.join(run.folder, "elsewhere.txt")
+                if target_exists:
+                    open(target, "w").close()
+                os.symlink(target, os.path.join(run.data, "Debug.txt"))
+                run.start()
+                menu = run.wait_for_screen(main_menu_shown, what="the main menu")
+                self.assertEqual(play_a_game_and_quit(run, menu), 0)
+                self.assertEqual(run.process.stderr.read().decode(),
+                                 "bramwick: Data/Debug.txt is a link; no debug log is written\n")
+                self.assertEqual(os.path.exists(target), target_exists)
+                if target_exists:
+                    self.assertEqual(os.path.getsize(target), 0)
+                self.assertTrue(os.path.islink(os.path.join(run.data, "Debug.txt")))
+
+
+def built_with_address_sanitizer():
+    """AddressSanitizer reserves terabytes of address space: a limit on it stops the program at once."""
+    with open(GAME, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+@unittest.skipIf(built_with_address_sanitizer(), "a limit on the address space stops AddressSanitizer itself")
+class OutOfMemory(unittest.TestCase):
+    """Start-up under limits on the address space from "the libraries barely
+    load" to "the game starts": each ends with the message box (or one line
+    on standard error when the library cannot start) and exit code 1, or in
+    the main menu. Address-space layout randomisation is off, so that each
+    limit fails at the same place on every run."""
+
+    LIMITS_MIB = [18, 22, 24, 25, 27, 28, 29, 30, 32, 33, 36, 37, 38, 48]
+
+    def launcher(self, run, limit_mib):
+        path = os.path.join(run.folder, "bin", "limited-game")
+        with open(path, "w") as out:
+            out.write("#!/bin/sh\nexec setarch -R prlimit --as=%d '%s' \"$@\"\n" % (limit_mib << 20, GAME))
+        os.chmod(path, 0o755)
+        return path
+
+    def test_start_up_under_a_memory_limit_fails_cleanly_or_starts(self):
+        endings = set()
+        for limit in self.LIMITS_MIB:
+            with self.subTest(limit="%d MiB" % limit), GameRun(args=["-nosound", "-debug"]) as run:
+                run.start(program=self.launcher(run, limit))
+                try:
+                    code = run.process.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    self.assertIn("DATAFILE:All objects loaded OK!", run.log(), "neither started nor failed")
+                    run.wait_for_screen(main_menu_shown, what="the main menu")
+                    run.key("Escape")
+                    code = run.wait_exit()
+                    self.assertEqual(code, 0)
+                    endings.add("started")
+                    continue
+                stderr = run.process.stderr.read().decode("latin-1")
+                self.assertEqual(code, 1, "ended with %d; standard error: %s" % (code, stderr[-300:]))
+                if run.message_box_text():
+                    self.assertEqual(run.message_box_text().strip(), "Failed to initialize Bramwick")
+                    endings.add("message box")
+                else:
+                    self.assertRegex(stderr, r"(^|\n)bramwick: [^\n]*\n$")
+                    endings.add("standard error")
+        # The limits reach both the library's start and the game's own start-up.
+        self.assertEqual(endings, {"standard error", "message box", "started"})
 
 
 def datafile_objects(data):

@@ -6,7 +6,7 @@ import unittest
 
 from game_harness import (MAP_COLUMNS, MAP_ROWS, PAUSE_YELLOW, GameRun, board_maps, find_cell,
                           game_over_box_shown, highscore_table_shown, leave_game_over, main_menu_shown,
-                          open_main_menu, passed_to_highscores)
+                          move_highlight_to, open_main_menu, passed_to_highscores, set_speed)
 
 
 def blue_dominant(pixel):
@@ -35,6 +35,11 @@ class Gameplay(unittest.TestCase):
     def test_steer_pause_resume_and_quit_with_escape(self):
         with GameRun(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
+            # Three steps a second: each key reaches the snake seconds before
+            # the wall does, on a busy machine too, and the pause below still
+            # spans two steps.
+            set_speed(run, 2)
+            move_highlight_to(run, 0)
             run.key("Return")
             run.wait_for_log("GAME:FRAME: Doing Frame 2\n")
             run.key("Left")
@@ -73,7 +78,7 @@ class Gameplay(unittest.TestCase):
             self.assertTrue(game_over_box_shown(run.screenshot()))
             points, place = leave_game_over(run)
             bonuses = log.count("GAME:PLANSZA: Snake takes bonus!")
-            self.assertEqual(points, 10 * bonuses)
+            self.assertEqual(points, 2 * bonuses)
             self.assertEqual(place, 0)
             self.assertEqual(run.log().count("GAME:HIGHSCORE: Passed to highscores with"), 1)
             run.key("Escape")

@@ -10,13 +10,13 @@ import time
 import unittest
 
 from fault_helpers import insert_entry, play_one_bottle, table_file_bytes, wait_for_menu
-from game_harness import (AMBER, HIGHSCORE_PITCH, HIGHSCORE_ROW_Y, RED, GameRun, decode_highscores,
+from game_harness import (AMBER, CREDITS_GREEN, HIGHSCORE_PITCH, HIGHSCORE_ROW_Y, RED, GameRun, decode_highscores,
                           highscore_table_shown, main_menu_shown, move_highlight_to, region)
 
 ROW0 = (0, HIGHSCORE_ROW_Y, 640, HIGHSCORE_ROW_Y + HIGHSCORE_PITCH)
-TITLE = (0, 0, 640, HIGHSCORE_ROW_Y)
+PROMPT = (0, 0, 200, HIGHSCORE_ROW_Y)  # the top left corner beside the title
+TITLE = (PROMPT[2], 0, 640, HIGHSCORE_ROW_Y)
 NOTICE = (440, 0, 640, 45)  # the top right corner beside the title
-PROMPT = (200, 428, 440, 478)
 PLAYER = "Ada"
 
 
@@ -80,10 +80,13 @@ class FifoAsTheTable(unittest.TestCase):
                           "fifo-name-entry.png")
             self.assertGreater(typing.count_shade(AMBER, (90, 50, 150, 93)), 40)
             self.assertEqual(region(typing, TITLE), region(plain, TITLE), "the title is cut by the row")
+            self.assertEqual(typing.count_shade(AMBER, PROMPT, least=0.1), 0, "a prompt while the name is typed")
             run.key("Return")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_NOT_FOUND")
-            after = keep(run.wait_for_screen(lambda s: s.count(RED, NOTICE) > 20, timeout=10,
-                                             what="the red notice of the failed save"), "fifo-not-saved.png")
+            after = keep(run.wait_for_screen(lambda s: s.count(RED, NOTICE) > 20
+                                             and region(s, PROMPT) == region(plain, PROMPT), timeout=10,
+                                             what="the red notice of the failed save beside the prompt"),
+                         "fifo-not-saved.png")
             self.assertGreater(after.count_shade(RED, ROW0), 100, "the new entry stays on the screen")
             self.assertEqual(plain.count(RED, NOTICE), 0)
             self.assertTrue(stat.S_ISFIFO(os.lstat(table).st_mode))
@@ -108,21 +111,20 @@ class PlantedLinkAndWideScores(unittest.TestCase):
             os.symlink("../outside.dat", link)
             run.start()
             plain = keep(open_highscores(run), "wide-scores.png")
-            for row in range(9):  # the prompt covers the tenth
+            for row in range(10):
                 y = HIGHSCORE_ROW_Y + HIGHSCORE_PITCH * row
                 self.assertEqual(plain.count_shade(RED, (638, y, 640, y + HIGHSCORE_PITCH), least=0.1), 0,
                                  "row %d's score runs off the screen" % row)
             self.assertGreater(plain.count_shade(RED, (480, 50, 520, 93)), 20, "99999999 starts further left")
             self.assertGreater(plain.count_shade(RED, (598, 351, 640, 394)), 20, "50 stays at 598")
-            whole_prompt = plain.count_shade(AMBER, PROMPT)
-            self.assertGreater(whole_prompt, 200)
+            self.assertGreater(plain.count_shade(AMBER, PROMPT), 200, "the prompt beside the title")
 
             score, place = start_entry(run)
             self.assertEqual(place, 9)
             run.type_text(PLAYER)
             typing = keep(run.wait_for_screen(lambda s: s.count_shade(AMBER, (90, 437, 200, 480)) > 100,
                                               what="the name typed in the last row"), "last-row-entry.png")
-            self.assertIn(typing.count_shade(AMBER, PROMPT), (0, whole_prompt), "half a prompt")
+            self.assertEqual(typing.count_shade(AMBER, PROMPT, least=0.1), 0, "a prompt while the name is typed")
             run.key("Return")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_OK")
             self.assertTrue(os.path.islink(link), "the planted link was removed")
@@ -184,30 +186,61 @@ class CreditsAfterStalls(unittest.TestCase):
     canvas's lower edge has passed y 185, the screen below y 200 is black."""
 
     STALL, EVERY = 0.4, 0.7
-    LATE = 15.5  # seconds into the credits: offset 1395, lower edge at y 185
+    RATE = 90  # the credits scroll one pixel a tick at 90 ticks a second
+    STALLS_END = 14.9  # seconds into the credits; the end comes at 1550 / 90 = 17.2 s
+    # A screenshot is late when the web address, the first red line of the
+    # canvas's last screen (canvas y 1000), starts at y 90 or above: offset 1395,
+    # the canvas's lower edge at y 185.
+    LATE_RED_TOP = 90
+
+    def credits_start(self, run):
+        """When the credits began, on this clock: from the place of their title
+        (canvas y 0, scrolling up from y 480) on the first screenshot that shows it."""
+        while True:
+            before = time.monotonic()
+            shot = run.screenshot()
+            taken = (before + time.monotonic()) / 2
+            # The menu's light green is near the title's: only a screen without
+            # the menu counts.
+            top = None if main_menu_shown(shot, 3) else first_row_with(shot, CREDITS_GREEN, 0, 480, tolerance=12)
+            if top is not None:
+                return taken - (480 - top) / self.RATE
+            if time.monotonic() - before > 20:
+                raise AssertionError("the credits' title never showed")
+
+    def late_and_below(self, run):
+        """Stalls the game through the credits, then takes screenshots to their
+        end; returns the lower parts (y 200 on) of those that are late."""
+        move_highlight_to(run, 3)
+        run.key("Return")
+        start = self.credits_start(run)
+        lower_parts = []
+        while time.monotonic() - start < 30:
+            if time.monotonic() - start < self.STALLS_END:
+                run.process.send_signal(signal.SIGSTOP)
+                time.sleep(self.STALL)
+                run.process.send_signal(signal.SIGCONT)
+                time.sleep(self.EVERY - self.STALL)
+                continue
+            shot = run.screenshot()
+            if main_menu_shown(shot, 3):
+                break
+            red_top = first_row_with(shot, RED, 25, 200)
+            if red_top is not None and red_top <= self.LATE_RED_TOP:
+                lower_parts.append(shot)
+        return lower_parts
 
     def test_no_fragment_of_text_is_left_below_the_credits(self):
         with GameRun(args=["-nosound"]) as run:
             run.start()
             wait_for_menu(run)
-            move_highlight_to(run, 3)
-            run.key("Return")
-            run.wait_for_screen(lambda s: not main_menu_shown(s, 3), what="the credits")
-            start = time.monotonic()
-            late_shots = []
-            while time.monotonic() - start < 25:
-                elapsed = time.monotonic() - start
-                if elapsed < self.LATE - 0.6:
-                    run.process.send_signal(signal.SIGSTOP)
-                    time.sleep(self.STALL)
-                    run.process.send_signal(signal.SIGCONT)
-                    time.sleep(self.EVERY - self.STALL)
-                    continue
-                shot = run.screenshot()
-                if main_menu_shown(shot, 3):
+            # On a busy machine the short late stretch may pass between two
+            # screenshots; the credits then run again.
+            for _ in range(3):
+                late_shots = self.late_and_below(run)
+                run.wait_for_screen(lambda s: main_menu_shown(s, 3), what="the main menu after the credits")
+                if late_shots:
                     break
-                if time.monotonic() - start >= self.LATE:
-                    late_shots.append(shot)
             self.assertTrue(late_shots, "no screenshot near the end of the credits")
             for i, shot in enumerate(late_shots):
                 lower = region(shot, (0, 200, 640, 480))
@@ -217,6 +250,14 @@ class CreditsAfterStalls(unittest.TestCase):
             keep(late_shots[-1], "credits-end.png")
             run.key("Escape")
             self.assertEqual(run.wait_exit(), 0)
+
+
+def first_row_with(shot, colour, y0, y1, tolerance=40):
+    """The first row from y0 to y1 (exclusive) with a few pixels near `colour`, or None."""
+    for y in range(y0, y1):
+        if shot.count(colour, (0, y, 640, y + 1), tolerance=tolerance) > 3:
+            return y
+    return None
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ figures are printed so that a run can be compared with the last one.
 
 import os
 import tempfile
+import time
 import unittest
 
 from game_harness import GAME, GameRun, Timeout, wait_until
@@ -73,10 +74,12 @@ class Soak(unittest.TestCase):
     def back_at_menu(self, highlight_row):
         """The main menu with `highlight_row` highlighted (red), nothing else."""
         box = (240, 194 + 23 * highlight_row, 566, 194 + 23 * (highlight_row + 1))
-        return self.screen_where(lambda s: s.count(AMBER, (0, 0, 640, 45)) == 0 and
+        shot = self.screen_where(lambda s: s.count(AMBER, (0, 0, 640, 45)) == 0 and
                                  s.count((255, 0, 0), box) > 30 and
                                  s.count((100, 255, 100), (240, 194, 566, 332)) > 200,
                                  "the main menu, row %d highlighted" % highlight_row)
+        self.run.settle()  # the menu empties the key buffer after it draws
+        return shot
 
     def key_taken(self):
         """Waits until the game has read the key just sent: a turn empties the
@@ -88,6 +91,9 @@ class Soak(unittest.TestCase):
             log = self.alive() and self.run.log()
             return log.count(STEP_LINE) >= steps + 2 or "GAME_QUIT" in log[self.game_start:]
         wait_until(read_or_over, 20, "the game to read a key")
+
+    def game_over(self):
+        return "GAME_QUIT" in self.run.log()[self.game_start:]
 
     def play_game(self, number):
         # At speed 10 the snake reaches the wall in under a second, often
@@ -102,10 +108,13 @@ class Soak(unittest.TestCase):
                 self.key_taken()
             else:
                 # The pause screen empties the key buffer when it opens, so
-                # the next key waits for it.
+                # the next key waits for it. A snake that met the wall first
+                # has ended the game, and the box drops the P.
                 paused = not paused
-                self.screen_where(lambda s: (s.count(AMBER, PAUSED_BOX) > 500) == paused,
+                self.screen_where(lambda s: self.game_over() or (s.count(AMBER, PAUSED_BOX) > 500) == paused,
                                   "the pause screen %s" % ("up" if paused else "gone"))
+                if self.game_over():
+                    break
         self.run.key("Escape")
         # The game-over box, then the table, then the menu again. 0 points
         # only show the table; a snake that ran into a bottle on its own
@@ -122,10 +131,15 @@ class Soak(unittest.TestCase):
         self.run.key("space")
         self.back_at_menu(0)
 
-    def visit(self, screen_is_up, leave_key, row):
+    def visit(self, screen_is_up, leave_key, row, ends_by_itself_after=None):
+        """Opens the screen of `row` and leaves it with `leave_key`; a screen that
+        ends by itself after so many seconds is left to end when the key could
+        come too late (on a busy machine), where the menu would take it."""
+        opened = time.monotonic()
         self.run.key("Return")
         self.screen_where(screen_is_up, "the screen of row %d" % row)
-        self.run.key(leave_key)
+        if ends_by_itself_after is None or time.monotonic() - opened < ends_by_itself_after - 5:
+            self.run.key(leave_key)
         self.back_at_menu(row)
 
     def test_games_and_screens_in_a_row(self):
@@ -145,7 +159,8 @@ class Soak(unittest.TestCase):
             self.back_at_menu(row)
         for _ in range(VISITS):
             # The credits open with the green title; ESC ends them early.
-            self.visit(lambda s: s.count((255, 0, 0), (240, 194, 566, 332)) < 30, "Escape", 3)
+            self.visit(lambda s: s.count((255, 0, 0), (240, 194, 566, 332)) < 30, "Escape", 3,
+                       ends_by_itself_after=17)
         after_screens = resident_kb(pid)
 
         print("\nsoak (%s): %d games, %d visits each; VmRSS after the first game %d kB, after the last "

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -171,13 +173,17 @@ TEST_F(HighScoreFileTest, NameFieldWithoutNulIsCutAtFifteen) {
 }
 
 // Runs the save helper: `rounds` saves in `folder`, as the user nobody when
-// `as_nobody`. Its exit status: 0 when every save succeeded, else the failed
+// `as_nobody`; whole tables, or the entries of `player` when that is a
+// letter. Its exit status: 0 when every save succeeded, else the failed
 // save's result code; -1 when it could not be run.
-int run_saves(const std::string& folder, int rounds, bool as_nobody) {
+int run_saves(const std::string& folder, int rounds, bool as_nobody, char player = 0) {
   std::string count = std::to_string(rounds);
+  std::string player_name(1, player);
   std::vector<const char*> argv;
   if (as_nobody) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  argv.insert(argv.end(), {BRAMWICK_SAVE_LOOP_HELPER, folder.c_str(), count.c_str(), nullptr});
+  argv.insert(argv.end(), {BRAMWICK_SAVE_LOOP_HELPER, folder.c_str(), count.c_str()});
+  if (player != 0) argv.push_back(player_name.c_str());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -202,6 +208,130 @@ std::vector<std::string> data_names() {
   closedir(folder);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A new result is put into the table as the file holds it at the save, not
+// as it was when the screen loaded it; what the file lacks comes from memory.
+TEST_F(HighScoreFileTest, SaveEntryMergesIntoTheTableOnDisk) {
+  struct Case {
+    const char* what;
+    int records_on_disk;  // -1: no file
+    int score;
+    std::vector<std::string> names;  // the table afterwards, on disk and in memory
+  } cases[] = {
+      {"another copy saved since the table was loaded",
+       10,
+       995,
+       {"f0", "f1", "f2", "f3", "f4", "new", "f5", "f6", "f7", "f8"}},
+      {"no file yet", -1, 55, {"p0", "p1", "p2", "p3", "p4", "new", "p5", "p6", "p7", "p8"}},
+      {"a file of two records", 2, 85, {"f0", "f1", "new", "p2", "p3", "p4", "p5", "p6", "p7", "p8"}},
+      {"the entry no longer ranks", 10, 5, {"f0", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9"}},
+  };
+  for (const Case& c : cases) {
+    unlink(kTablePath);
+    if (c.records_on_disk >= 0) write_table_file(falling_records(c.records_on_disk));
+    HighScoreTable loaded;
+    fill_falling(loaded, 100, 10);
+    int fds = open_fd_count();
+    EXPECT_EQ(loaded.save_entry(named_entry("new", c.score)), HS_FILE_OK) << c.what;
+    expect_clean_afterwards(fds);
+    HighScoreTable on_disk;
+    ASSERT_EQ(on_disk.load_file(), HS_FILE_OK) << c.what;
+    for (int i = 0; i < kHighScoreEntries; ++i) {
+      EXPECT_EQ(name_of(on_disk.entries[i]), c.names[i]) << c.what << ", place " << i;
+      EXPECT_EQ(name_of(loaded.entries[i]), c.names[i]) << c.what << ", in memory, place " << i;
+      EXPECT_EQ(on_disk.entries[i].score, loaded.entries[i].score) << c.what << ", place " << i;
+    }
+    EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"}) << c.what;
+  }
+}
+
+// Two copies of the game in one folder: A shows the name entry, B saves Bob
+// meanwhile, then A saves Ann. Both stay.
+TEST_F(HighScoreFileTest, TwoCopiesSavingOneAfterTheOtherKeepBothEntries) {
+  HighScoreTable copy_a, copy_b;
+  EXPECT_EQ(copy_a.place_of(10), 0);
+  EXPECT_EQ(copy_b.place_of(20), 0);
+  ASSERT_EQ(copy_b.save_entry(named_entry("Bob", 20)), HS_FILE_OK);
+  ASSERT_EQ(copy_a.save_entry(named_entry("Ann", 10)), HS_FILE_OK);
+  HighScoreTable on_disk;
+  ASSERT_EQ(on_disk.load_file(), HS_FILE_OK);
+  EXPECT_EQ(name_of(on_disk.entries[0]), "Bob");
+  EXPECT_EQ(name_of(on_disk.entries[1]), "Ann");
+  EXPECT_EQ(on_disk.entries[2].score, 0);
+  EXPECT_EQ(name_of(copy_a.entries[0]), "Bob") << "A's screen shows the merged table";
+}
+
+bool is_falling_record(const HighScoreEntry& entry) {
+  int index = -1;
+  return std::sscanf(entry.name, "f%d", &index) == 1 && index >= 0 && index < kHighScoreEntries &&
+         name_of(entry) == "f" + std::to_string(index) && entry.score == 1000 - index;
+}
+
+HighScoreEntry falling_record(int index) {
+  return named_entry(("f" + std::to_string(index)).c_str(), 1000 - index);
+}
+
+// Every entry that the save helpers of `players` write in `rounds` rounds.
+std::vector<HighScoreEntry> all_entries(const std::string& players, int rounds) {
+  std::vector<HighScoreEntry> all;
+  for (char player : players)
+    for (int round = 0; round < rounds; ++round) all.push_back(save_loop_entry(player, round));
+  return all;
+}
+
+// The file holds the ten best of `all` (whose scores all differ), best first.
+void expect_best_ten(std::vector<HighScoreEntry> all) {
+  std::sort(all.begin(), all.end(),
+            [](const HighScoreEntry& a, const HighScoreEntry& b) { return a.score > b.score; });
+  HighScoreTable saved;
+  ASSERT_EQ(saved.load_file(), HS_FILE_OK);
+  for (int i = 0; i < kHighScoreEntries; ++i) {
+    EXPECT_EQ(name_of(saved.entries[i]), name_of(all[i])) << "place " << i;
+    EXPECT_EQ(saved.entries[i].score, all[i].score) << "place " << i;
+  }
+}
+
+// Two savers and a reader of one folder at once: the result codes of the
+// savers and how many reads met a table that `whole` refuses.
+struct ConcurrentRun {
+  int codes[2] = {-1, -1};
+  int reads = 0;
+  int torn = 0;
+};
+
+// Whether a table read while entries are saved is whole: sorted best first,
+// every entry one that some save wrote or a blank one.
+bool whole_entry_table(const HighScoreTable& table) {
+  for (int i = 0; i < kHighScoreEntries; ++i) {
+    if (!is_save_loop_entry(table.entries[i]) && !is_falling_record(table.entries[i])) return false;
+    if (i > 0 && table.entries[i].score > table.entries[i - 1].score) return false;
+  }
+  return true;
+}
+
+// Runs two save helpers in `dir` at once, `rounds` saves each: whole tables,
+// or the entries of players[0] and players[1]; meanwhile reads the table
+// over and over.
+ConcurrentRun run_two_savers(const TempWorkDir& dir, int rounds, const char* players, bool as_nobody) {
+  ConcurrentRun run;
+  std::atomic<int> running{2};
+  std::vector<std::thread> savers;
+  for (int k = 0; k < 2; ++k)
+    savers.emplace_back([&, k] {
+      run.codes[k] = run_saves(dir.path(), rounds, as_nobody, players ? players[k] : 0);
+      --running;
+    });
+  while (running > 0) {
+    HighScoreTable reread;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a pace that leaves the savers the CPU
+    if (reread.load_file() == HS_FILE_NOT_FOUND) continue;      // before the first save
+    ++run.reads;
+    bool whole = players ? whole_entry_table(reread) : which_save_loop_table(reread) >= 0;
+    if (!whole) ++run.torn;
+  }
+  for (std::thread& saver : savers) saver.join();
+  return run;
 }
 
 // A failed save returns its code, removes what it wrote and never touches the
@@ -325,14 +455,55 @@ TEST_F(FailedSaveTest, TableWithoutPermissionIsNeverReplaced) {
   }
 }
 
-TEST_F(FailedSaveTest, ReadOnlyFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop writes";
-  ASSERT_EQ(chmod("Data", 0555), 0);
-  int code = table.save_file();
+// A folder the player may not write: the saves run as the user nobody in a
+// folder of root's when the test runs as root, else in a read-only folder.
+// False when neither can be had here.
+bool make_folder_unwritable(const TempWorkDir& dir, bool* as_nobody) {
+  *as_nobody = geteuid() == 0;
+  if (!*as_nobody) return chmod("Data", 0555) == 0;
+  if (chmod(dir.path().c_str(), 0755) != 0 || chmod("Data", 0755) != 0) return false;
+  return run_saves(dir.path(), 0, true) == 0;  // setpriv runs the helper, which reaches the folder
+}
+
+TEST_F(HighScoreFileTest, NoTableAndAFolderThatCannotBeWritten) {
+  bool as_nobody = false;
+  if (!make_folder_unwritable(dir, &as_nobody)) GTEST_SKIP() << "no unwritable folder can be had here";
+  int code = as_nobody ? run_saves(dir.path(), 1, true, 'A') : table.save_entry(save_loop_entry('A', 0));
   chmod("Data", 0755);
   EXPECT_EQ(code, HS_FILE_NOT_FOUND);
-  expect_old_file_kept();
+  EXPECT_TRUE(data_names().empty());
   EXPECT_TRUE(packfile_password_cleared());
+}
+
+// A shared table that the players may write in a folder they may not: each
+// save writes the table over, in place. Two players saving at once keep every
+// entry that ranks, the file is never cut short (a longer file keeps its
+// tail), and a reader always finds a whole table.
+TEST_F(HighScoreFileTest, WhereNoFileCanBeMadeTheTableIsWrittenInPlace) {
+  const std::string tail = "bytes past the table stay";
+  write_table_file(falling_records(kHighScoreEntries));
+  write_plain_file(kTablePath, dir.read(kTablePath) + tail);
+  ASSERT_EQ(chmod(kTablePath, 0666), 0);
+  struct stat before;
+  ASSERT_EQ(stat(kTablePath, &before), 0);
+  bool as_nobody = false;
+  if (!make_folder_unwritable(dir, &as_nobody)) GTEST_SKIP() << "no unwritable folder can be had here";
+  constexpr int kRounds = 1000;
+  ConcurrentRun run = run_two_savers(dir, kRounds, "AB", as_nobody);
+  chmod("Data", 0755);
+  EXPECT_EQ(run.codes[0], 0);
+  EXPECT_EQ(run.codes[1], 0);
+  EXPECT_EQ(run.torn, 0) << "a read met a table that was not whole";
+  struct stat after;
+  ASSERT_EQ(stat(kTablePath, &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the table was replaced, not written in place";
+  std::string bytes = dir.read(kTablePath);
+  ASSERT_EQ(bytes.size(), 200 + tail.size()) << "the file was cut short";
+  EXPECT_EQ(bytes.substr(200), tail);
+  EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"});
+  std::vector<HighScoreEntry> all = all_entries("AB", kRounds);
+  for (int i = 0; i < kHighScoreEntries; ++i) all.push_back(falling_record(i));
+  expect_best_ten(all);
 }
 
 TEST_F(HighScoreFileTest, SaveWritesThroughASymbolicLink) {
@@ -357,29 +528,27 @@ TEST_F(HighScoreFileTest, SaveWritesThroughASymbolicLink) {
 // file is one whole table whenever it is read.
 TEST(ConcurrentSaves, TwoProcessesSavingThreeThousandTimesEach) {
   TempWorkDir dir;
-  constexpr int kRounds = 3000;
-  int codes[2] = {-1, -1};
-  std::atomic<int> running{2};
-  std::vector<std::thread> savers;
-  for (int& code : codes)
-    savers.emplace_back([&] {
-      code = run_saves(dir.path(), kRounds, false);
-      --running;
-    });
-  int reads = 0, whole = 0;
-  while (running > 0) {
-    HighScoreTable reread;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a pace that leaves the savers the CPU
-    if (reread.load_file() == HS_FILE_NOT_FOUND) continue;      // before the first save
-    ++reads;
-    if (which_save_loop_table(reread) >= 0) ++whole;
-  }
-  for (std::thread& saver : savers) saver.join();
-  EXPECT_EQ(codes[0], 0);
-  EXPECT_EQ(codes[1], 0);
-  EXPECT_GT(reads, 0);
-  EXPECT_EQ(whole, reads) << "a read met a table that was not whole";
+  ConcurrentRun run = run_two_savers(dir, 3000, nullptr, false);
+  EXPECT_EQ(run.codes[0], 0);
+  EXPECT_EQ(run.codes[1], 0);
+  EXPECT_GT(run.reads, 0);
+  EXPECT_EQ(run.torn, 0) << "a read met a table that was not whole";
   EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"});
+}
+
+// Two games saving new results in one folder at once, each merging its entry
+// into the table on disk: no entry that ranks is lost. The scores of each
+// player rise and fall, so that the ten best come at every stage of the run.
+TEST(ConcurrentSaves, TwoProcessesSavingEntriesKeepEveryOneThatRanks) {
+  TempWorkDir dir;
+  constexpr int kRounds = 1500;
+  ConcurrentRun run = run_two_savers(dir, kRounds, "AB", false);
+  EXPECT_EQ(run.codes[0], 0);
+  EXPECT_EQ(run.codes[1], 0);
+  EXPECT_GT(run.reads, 0);
+  EXPECT_EQ(run.torn, 0) << "a read met a table that was not whole";
+  EXPECT_EQ(data_names(), std::vector<std::string>{"BramHS.dat"});
+  expect_best_ten(all_entries("AB", kRounds));
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,20 +80,32 @@ TEST_F(HighScoreScreenTest, ShowWithoutScoreOnlyDraws) {
   EXPECT_EQ(log_text().find("Saving"), std::string::npos);
 }
 
+// Ink columns [left, right] of `text` drawn alone at x 0 at the font's size.
+std::pair<int, int> ink_alone(TrueTypeFont* font, const char* text, int colour);
+
 TEST_F(HighScoreScreenTest, LayoutOfTheTable) {
   fill_falling(before, 99, 10);
   before.save_file();
   table.show(0, 0);
-  std::pair<int, int> title = colour_span(screen, layout::highscore_amber(), 0, layout::row_y(0));
-  EXPECT_NEAR((title.first + title.second) / 2.0, layout::kScreenCentreX, 3.0);
-  EXPECT_GT(title.second - title.first, 150) << "drawn at 40 pixels";
-  std::pair<int, int> prompt =
-      colour_span(screen, layout::highscore_amber(), layout::kPromptY, layout::kScreenHeight);
-  EXPECT_NEAR((prompt.first + prompt.second) / 2.0, layout::kScreenCentreX, 3.0);
   ttf_set_font_size(font, 0, layout::kRowSize);
+  const int amber = layout::highscore_amber();
+  std::pair<int, int> prompt_alone = ink_alone(font, "Press Space", amber);
+  int prompt_right = layout::kPromptX + prompt_alone.second;
+  BITMAP* left = create_sub_bitmap(screen, 0, 0, prompt_right + 1, layout::row_y(0));
+  std::pair<int, int> prompt = colour_span(left, amber, 0, layout::row_y(0));
+  destroy_bitmap(left);
+  EXPECT_EQ(prompt.first, layout::kPromptX + prompt_alone.first)
+      << "the prompt in the corner left of the title";
+  BITMAP* right = create_sub_bitmap(screen, prompt_right + 1, 0, layout::kScreenWidth - prompt_right - 1,
+                                    layout::row_y(0));
+  std::pair<int, int> title = colour_span(right, amber, 0, layout::row_y(0));
+  destroy_bitmap(right);
+  EXPECT_NEAR(prompt_right + 1 + (title.first + title.second) / 2.0, layout::kScreenCentreX, 3.0);
+  EXPECT_GT(title.second - title.first, 150) << "drawn at 40 pixels";
   int name_x = layout::kRowNumberX + layout::name_indent(font);
-  for (int k = 0; k < 9; ++k) {  // the prompt covers the tenth row
-    int top = layout::row_y(k), bottom = layout::row_y(k) + layout::kRowSize;
+  for (int k = 0; k < kHighScoreEntries; ++k) {
+    int top = layout::row_y(k),
+        bottom = std::min(layout::row_y(k) + layout::kRowPitch, layout::kScreenHeight);
     std::pair<int, int> row = colour_span(screen, layout::highscore_red(), top, bottom);
     EXPECT_GE(row.first, layout::kRowNumberX) << k;
     EXPECT_LE(row.first, layout::kRowNumberX + 6) << k;
@@ -103,10 +117,12 @@ TEST_F(HighScoreScreenTest, LayoutOfTheTable) {
         << k;
     EXPECT_EQ(count_colour(screen, layout::highscore_red(), name_x + 60, top, layout::kRowScoreX, bottom), 0)
         << k;
+    EXPECT_EQ(count_colour(screen, amber, 0, top, layout::kScreenWidth, bottom), 0)
+        << "row " << k << " is red only";
   }
+  ttf_set_font_size(font, 0, 20);
 }
 
-// Ink columns [left, right] of `text` drawn alone at x 0 at the row size.
 std::pair<int, int> ink_alone(TrueTypeFont* font, const char* text, int colour) {
   BITMAP* alone = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
   clear_bitmap(alone);
@@ -141,26 +157,162 @@ TEST_F(HighScoreScreenTest, ScoresOfAnyWidthAreWholeAndInsideTheScreen) {
   ttf_set_font_size(font, 0, 20);
 }
 
-// While a name is typed: the rest of the screen is the table as it was, the
-// row holds only the new score and the name with its cursor, the title stays
-// whole at place 0, and at place 9 the prompt, which the row would cut, is
-// gone whole.
+// One piece of text on the screen, drawn where the layout puts it.
+struct Item {
+  std::string text;
+  int size;
+  int x, y;
+  bool centred;
+  int colour;
+};
+
+// The title, the prompt and each row's number, name and score of `table`.
+std::vector<Item> screen_items(TrueTypeFont* font, const HighScoreTable& table) {
+  const int amber = layout::highscore_amber(), red = layout::highscore_red();
+  std::vector<Item> items = {
+      {"HighScores", layout::kTitleSize, layout::kScreenCentreX, layout::kTitleY, true, amber},
+      {"Press Space", layout::kRowSize, layout::kPromptX, layout::kPromptY, false, amber}};
+  ttf_set_font_size(font, 0, layout::kRowSize);
+  int name_x = layout::kRowNumberX + layout::name_indent(font);
+  for (int k = 0; k < kHighScoreEntries; ++k) {
+    const HighScoreEntry& entry = table.entries[k];
+    int y = layout::row_y(k);
+    items.push_back({std::to_string(k + 1) + ".", layout::kRowSize, layout::kRowNumberX, y, false, red});
+    items.push_back({name_of(entry), layout::kRowSize, name_x, y, false, red});
+    const int name_right = name_x + ttf_text_length(font, name_of(entry).c_str());
+    layout::ScorePlace score = layout::score_place(font, entry.score, y, name_right);
+    items.push_back({std::to_string(entry.score), score.size, score.x, score.y, false, red});
+  }
+  return items;
+}
+
+void draw_item(BITMAP* bmp, TrueTypeFont* font, const Item& item) {
+  ttf_set_font_size(font, 0, item.size);
+  if (item.centred)
+    ttf_textout_centre_aa(bmp, font, item.text.c_str(), item.x, item.y, item.colour);
+  else
+    ttf_textout_aa(bmp, font, item.text.c_str(), item.x, item.y, item.colour);
+}
+
+// Each item drawn alone on black: which item (index) inks each pixel, -1 for
+// none, and how many pixels two items ink at once.
+struct InkMap {
+  std::vector<int> owner;
+  int shared = 0;
+  std::string first_clash;
+};
+
+InkMap ink_map(TrueTypeFont* font, const std::vector<Item>& items, BITMAP* composite) {
+  InkMap map;
+  map.owner.assign(layout::kScreenWidth * layout::kScreenHeight, -1);
+  BITMAP* alone = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+  clear_bitmap(composite);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    clear_bitmap(alone);
+    draw_item(alone, font, items[i]);
+    for (int y = 0; y < alone->h; ++y)
+      for (int x = 0; x < alone->w; ++x) {
+        int pixel = getpixel(alone, x, y);
+        if (pixel == 0) continue;
+        int& owner = map.owner[y * alone->w + x];
+        if (owner >= 0) {
+          if (map.shared++ == 0)
+            map.first_clash = "\"" + items[owner].text + "\" and \"" + items[i].text + "\"";
+          continue;
+        }
+        owner = static_cast<int>(i);
+        putpixel(composite, x, y, pixel);
+      }
+  }
+  destroy_bitmap(alone);
+  return map;
+}
+
+// Pixels inked by another item than `item` within `margin` of its ink.
+int ink_near(const InkMap& map, int item, int margin) {
+  int near = 0;
+  for (int y = 0; y < layout::kScreenHeight; ++y)
+    for (int x = 0; x < layout::kScreenWidth; ++x) {
+      int owner = map.owner[y * layout::kScreenWidth + x];
+      if (owner < 0 || owner == item) continue;
+      bool close = false;
+      for (int dy = -margin; dy <= margin && !close; ++dy)
+        for (int dx = -margin; dx <= margin && !close; ++dx) {
+          int nx = x + dx, ny = y + dy;
+          close = nx >= 0 && ny >= 0 && nx < layout::kScreenWidth && ny < layout::kScreenHeight &&
+                  map.owner[ny * layout::kScreenWidth + nx] == item;
+        }
+      if (close) ++near;
+    }
+  return near;
+}
+
+// All ten places taken by names of the widest letter, with scores of every
+// width a table can hold: the screen is every item drawn whole where the
+// layout puts it, no pixel of one over another, and the prompt stands clear
+// of the rest. Scores too wide to stand beside such a name at the row size
+// (only an edited table holds them) are drawn smaller.
+TEST_F(HighScoreScreenTest, FullTableOfWideNamesLeavesEveryItemWhole) {
+  const int scores[kHighScoreEntries] = {INT32_MAX, 99999999, 999999, 9999, 99, 9, 0, -9, -99999, INT32_MIN};
+  for (int k = 0; k < kHighScoreEntries; ++k) {
+    std::snprintf(before.entries[k].name, kNameBytes, "%s", "WWWWWWWWWWWWWW");
+    before.entries[k].score = scores[k];
+  }
+  before.save_file();
+  table.show(0, 0);
+  std::vector<Item> items = screen_items(font, before);
+  BITMAP* composite = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+  InkMap map = ink_map(font, items, composite);
+  EXPECT_EQ(map.shared, 0) << "pixels inked twice, first by " << map.first_clash;
+  EXPECT_EQ(differing_pixels(screen, composite, 0, 0, layout::kScreenWidth, layout::kScreenHeight), 0)
+      << "the screen is every item drawn alone";
+  const int prompt = 1;
+  EXPECT_GT(std::count(map.owner.begin(), map.owner.end(), prompt), 300) << "the prompt is drawn";
+  EXPECT_EQ(ink_near(map, prompt, layout::kRowMargin), 0) << "the prompt touches other text";
+  // Scores that fit beside the name keep the row size.
+  for (int k = 2; k < 9; ++k) EXPECT_EQ(items[2 + 3 * k + 2].size, layout::kRowSize) << scores[k];
+  destroy_bitmap(composite);
+  ttf_set_font_size(font, 0, 20);
+}
+
+// Clears every pixel that the prompt alone would ink.
+void erase_prompt(BITMAP* bmp, TrueTypeFont* font) {
+  BITMAP* alone = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+  clear_bitmap(alone);
+  draw_item(alone, font,
+            {"Press Space", layout::kRowSize, layout::kPromptX, layout::kPromptY, false,
+             layout::highscore_amber()});
+  for (int y = 0; y < alone->h; ++y)
+    for (int x = 0; x < alone->w; ++x)
+      if (getpixel(alone, x, y) != 0) putpixel(bmp, x, y, 0);
+  destroy_bitmap(alone);
+}
+
+// While a name is typed: the rest of the screen is the table as it was
+// without the prompt (SPACE would type a blank), the row holds only the new
+// score and the name with its cursor, and the title stays whole at place 0.
+// Once ENTER ends the name, the prompt is back as it was.
 TEST_F(HighScoreScreenTest, ScreenWhileANameIsTyped) {
   struct Case {
     int place;
     int score;
   } cases[] = {{0, 12345678}, {9, 11}, {4, -7}, {8, 123}};
+  // The corner left of the title, where the prompt stands.
+  ttf_set_font_size(font, 0, layout::kTitleSize);
+  const int corner_right = layout::kScreenCentreX - ttf_text_length(font, "HighScores") / 2;
+  const int corner_bottom = layout::row_y(0);
   for (const Case& c : cases) {
     write_falling_file();
     for (int i = 0; i < kHighScoreEntries; ++i) table.entries[i] = before.entries[i];
     table.show(0, 0);
     BITMAP* plain = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
     blit(screen, plain, 0, 0, 0, 0, plain->w, plain->h);
+    BITMAP* expected = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+    blit(plain, expected, 0, 0, 0, 0, plain->w, plain->h);
+    erase_prompt(expected, font);
     ttf_set_font_size(font, 0, layout::kRowSize);
     const int amber = layout::highscore_amber();
     int y = layout::row_y(c.place), name_x = layout::kRowNumberX + layout::name_indent(font);
-    BITMAP* expected = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
-    blit(plain, expected, 0, 0, 0, 0, plain->w, plain->h);
     layout::Box box = layout::entry_row_box(font, c.place);
     rectfill(expected, box.x0, box.y0, box.x1, box.y1, 0);
     ttf_textprintf_aa(expected, font, layout::score_x(font, c.score), y, amber, "%d", c.score);
@@ -169,19 +321,17 @@ TEST_F(HighScoreScreenTest, ScreenWhileANameIsTyped) {
     std::pair<int, int> score_alone = ink_alone(font, score_text.c_str(), amber);
     ttf_set_font_size(font, 0, 20);
 
-    int differences = -1, title_changes = -1, prompt_left = -1, score_width = -1, prompt_changes = -1;
+    int differences = -1, title_changes = -1, corner_ink = -1, score_width = -1;
     {
       PacedTyping typing(
           typed("Wy") + std::vector<Key>{enter_key()}, std::chrono::milliseconds(25), [&](std::size_t i) {
             if (i != 1) return;
             differences =
                 differing_pixels(screen, expected, 0, 0, layout::kScreenWidth, layout::kScreenHeight);
-            title_changes = differing_pixels(screen, plain, 0, 0, layout::kScreenWidth, layout::row_y(0));
-            // Right of the short name, whose descenders reach below the prompt's top.
-            prompt_changes = differing_pixels(screen, plain, 200, layout::kPromptY, layout::kScreenWidth,
-                                              layout::kScreenHeight);
-            prompt_left = count_colour(screen, amber, 0, layout::kPromptY, layout::kScreenWidth,
-                                       layout::row_y(layout::kLastRow));
+            title_changes =
+                differing_pixels(screen, plain, corner_right, 0, layout::kScreenWidth, layout::row_y(0));
+            corner_ink =
+                corner_right * corner_bottom - count_colour(screen, 0, 0, 0, corner_right, corner_bottom);
             BITMAP* right = create_sub_bitmap(screen, 400, y, layout::kScreenWidth - 400, layout::kRowPitch);
             std::pair<int, int> span = colour_span(right, amber, 0, layout::kRowPitch);
             destroy_bitmap(right);
@@ -192,11 +342,9 @@ TEST_F(HighScoreScreenTest, ScreenWhileANameIsTyped) {
     }
     EXPECT_EQ(differences, 0) << "place " << c.place;
     EXPECT_EQ(title_changes, 0) << "place " << c.place << ": the title stays whole";
-    if (c.place == layout::kLastRow) {
-      EXPECT_EQ(prompt_left, 0) << "no half prompt above the row";
-    } else {
-      EXPECT_EQ(prompt_changes, 0) << "place " << c.place << ": the prompt stays whole";
-    }
+    EXPECT_EQ(corner_ink, 0) << "place " << c.place << ": no prompt while the name is typed";
+    EXPECT_EQ(differing_pixels(screen, plain, 0, 0, corner_right, corner_bottom), 0)
+        << "place " << c.place << ": the prompt is back after ENTER";
     EXPECT_EQ(score_width, score_alone.second - score_alone.first) << c.score << " is drawn whole";
     destroy_bitmap(expected);
     destroy_bitmap(plain);
@@ -314,12 +462,15 @@ TEST_F(FailedSaveScreenTest, WritesFailPartWay) {
   after_the_failed_save(HS_FILE_BAD_FORMAT);
 }
 
-TEST_F(FailedSaveScreenTest, ReadOnlyDataFolder) {
+// A read-only table in a read-only folder: no new file, and no write in place.
+TEST_F(FailedSaveScreenTest, ReadOnlyDataFolderAndTable) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root: a read-only folder does not stop writes";
   write_falling_file();
+  ASSERT_EQ(chmod(kTablePath, 0444), 0);
   ASSERT_EQ(chmod("Data", 0555), 0);
   show_new_entry_and_check(-1);
   chmod("Data", 0755);
+  chmod(kTablePath, 0644);
 }
 
 TEST_F(HighScoreScreenTest, NoCanvasMeansNothingDrawnAndNothingChanged) {

@@ -85,6 +85,84 @@ TEST_F(NameEntryTest, KeysMakeTheName) {
   EXPECT_EQ(enter(control_codes), "x") << "every code below 32 is dropped";
 }
 
+// Keys with these Unicode characters, as the keyboard driver hands over
+// letters outside ASCII (the scancode does not matter to the entry).
+std::vector<Key> unicode_keys(std::initializer_list<int> characters) {
+  std::vector<Key> keys;
+  for (int character : characters) keys.push_back({character, KEY_E});
+  return keys;
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_F(NameEntryTest, LettersOutsideAsciiAreStoredAsUtf8WhileTheyFitTheField) {
+  const Key bs = backspace_key(), enter_k = enter_key();
+  const int e_acute = 0xe9, u_umlaut = 0xfc, euro = 0x20ac, smile = 0x1f600;
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    std::string name;
+  } cases[] = {
+      {"José Müller",
+       typed("jos") + unicode_keys({e_acute}) + typed(" m") + unicode_keys({u_umlaut}) + typed("ller") +
+           std::vector<Key>{enter_k},
+       "jos\xc3\xa9 m\xc3\xbcller"},
+      {"three and four bytes", unicode_keys({euro, smile}) + std::vector<Key>{enter_k},
+       "\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"seven two-byte letters fill the 15 bytes; the eighth is left out",
+       unicode_keys({e_acute, e_acute, e_acute, e_acute, e_acute, e_acute, e_acute, e_acute}) + typed("a") +
+           std::vector<Key>{enter_k},
+       repeated("\xc3\xa9", 7) + "a"},
+      {"five euro signs fill the 15 bytes",
+       unicode_keys({euro, euro, euro, euro, euro, euro}) + typed("ab") + std::vector<Key>{enter_k},
+       repeated("\xe2\x82\xac", 5)},
+      {"thirteen letters and one two-byte letter make 15 bytes",
+       typed("abcdefghijklm") + unicode_keys({e_acute}) + std::vector<Key>{enter_k}, "abcdefghijklm\xc3\xa9"},
+      {"the character limit holds for letters of two bytes as well",
+       typed("abcdefghijklmn") + unicode_keys({e_acute}) + std::vector<Key>{enter_k}, "abcdefghijklmn"},
+      {"BACKSPACE removes a whole character",
+       typed("a") + unicode_keys({smile}) + std::vector<Key>{bs} + unicode_keys({e_acute, euro}) +
+           std::vector<Key>{bs, bs} + typed("b") + std::vector<Key>{enter_k},
+       "ab"},
+      {"BACKSPACE frees the bytes of the character it removes",
+       unicode_keys({euro, euro, euro, euro, euro}) + std::vector<Key>{bs} + typed("xyz") +
+           std::vector<Key>{enter_k},
+       repeated("\xe2\x82\xac", 4) + "xyz"},
+      {"C1 controls and surrogates are not typed",
+       typed("a") + unicode_keys({0x85, 0x9f, 0xd800, 0xdfff, 0x110000}) + typed("b") +
+           std::vector<Key>{enter_k},
+       "ab"},
+      {"the keys that once stored FD BF BF BF BF BF",
+       unicode_keys({0xfd, 0xbf, 0xa3, 0xb0, 0xa7, 0xb2}) + std::vector<Key>{enter_k},
+       "\xc3\xbd\xc2\xbf\xc2\xa3\xc2\xb0\xc2\xa7\xc2\xb2"},
+  };
+  for (const Case& c : cases) {
+    clear_bitmap(canvas);
+    EXPECT_EQ(enter(c.keys), c.name) << c.what;
+    EXPECT_FALSE(keypressed()) << c.what;
+    clear_keybuf();
+  }
+}
+
+TEST_F(NameEntryTest, LettersOutsideAsciiAreDrawnAsTyped) {
+  const std::string name = "j\xc3\xa9\xe2\x82\xac\xc3\x9f";  // j, e acute, euro sign, sharp s
+  EXPECT_EQ(enter(typed("j") + unicode_keys({0xe9, 0x20ac, 0xdf}) + std::vector<Key>{enter_key()}), name);
+  BITMAP* expected = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
+  clear_bitmap(expected);
+  ttf_textout_aa(expected, font, name.c_str(), kNameX, kNameY, layout::highscore_amber());
+  EXPECT_EQ(differing_pixels(canvas, expected, 0, 0, layout::kScreenWidth, layout::kScreenHeight), 0);
+  destroy_bitmap(expected);
+  // Each letter is a glyph of its own, none the "^" of a byte the text layer
+  // could not read.
+  EXPECT_EQ(width_of(name.c_str()),
+            width_of("j") + width_of("\xc3\xa9") + width_of("\xe2\x82\xac") + width_of("\xc3\x9f"));
+  EXPECT_NE(width_of(name.c_str()), width_of("j^^^"));
+}
+
 TEST_F(NameEntryTest, EchoesInTheColourAndLeavesNoCursor) {
   EXPECT_EQ(enter(typed("ab") + std::vector<Key>{enter_key()}), "ab");
   int right = amber_right_edge();

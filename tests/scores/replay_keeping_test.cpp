@@ -15,10 +15,14 @@
 
 #include "diag/codes.h"
 #include "diag/debug_log.h"
+#include "game/board.h"
+#include "game/game_loop.h"
 #include "game/replay_file.h"
 #include "game/replay_format.h"
+#include "scores/highscore_screen.h"
 #include "scores/highscore_table.h"
 #include "tests/scores/score_test_support.h"
+#include "tests/scores/screen_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -179,6 +183,69 @@ TEST_F(ReplayKeeping, OnlyRegularFilesOfBoundedSizeAreRead) {
   write_plain_file("Data/huge.replay", "BRAMRPL\x1a");
   ASSERT_EQ(truncate("Data/huge.replay", static_cast<off_t>(kMaxReplayFileBytes) + 1), 0);
   EXPECT_STREQ(replay_load("Data/huge.replay", &out), "too large for a replay");
+}
+
+// A new entry named while another copy of the game in the same folder saves
+// one of its own: the merged save puts the entry where it ranks in the table
+// on disk then, which need not be the place it was given, and its replay
+// follows the entry as typed, not the row.
+class ReplayOfANewEntry : public ScreenTest {
+ protected:
+  void TearDown() override {
+    highscore_table.text_font = nullptr;
+    ScreenTest::TearDown();
+  }
+};
+
+TEST_F(ReplayOfANewEntry, FollowsTheEntryWhereTheMergedSavePutsIt) {
+  struct Case {
+    const char* what;
+    int score;        // the game's, which ranks at `place` in the table of 100 .. 10
+    int place;        // the row the name is typed in
+    int rival_score;  // saved by the other copy while the name is typed
+    int row;          // where the merged table holds the entry, or -1
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"moved a row down", 55, 5, 85, 6, {"ann 55", "p0 100"}},
+      {"pushed out", 15, 9, 95, -1, {"p0 100"}},
+  };
+  highscore_table.text_font = font;
+  for (const Case& c : cases) {
+    TempWorkDir folder;
+    HighScoreTable falling;
+    fill_falling(falling, 100, 10);
+    ASSERT_EQ(falling.save_file(), HS_FILE_OK);
+    // The entries at both ends keep replays from earlier games; the last one
+    // is pushed out by the two new entries.
+    keep_table_replays(game_of(100), falling.entries[0]);
+    keep_table_replays(game_of(10), falling.entries[9]);
+    ASSERT_EQ(kept_entries(), (std::vector<std::string>{"p0 100", "p9 10"}));
+
+    begin_game();
+    game_board.score = c.score;
+    end_game_record(GameRun());
+    bool rival_saved = false;
+    {
+      PacedTyping typing(typed("ann") + std::vector<Key>{enter_key(), {' ', KEY_SPACE}},
+                         std::chrono::milliseconds(10), [&](std::size_t i) {
+                           if (i != 0) return;
+                           HighScoreTable rival;
+                           rival_saved = rival.save_entry(named_entry("rival", c.rival_score)) == HS_FILE_OK;
+                         });
+      EXPECT_EQ(highscore_table.place_of(c.score), c.place) << c.what;
+      pass_to_highscores(c.score);
+      EXPECT_TRUE(typing.all_read()) << c.what;
+    }
+    EXPECT_TRUE(rival_saved) << c.what;
+    HighScoreTable merged;
+    ASSERT_EQ(merged.load_file(), HS_FILE_OK);
+    EXPECT_EQ(name_of(merged.entries[merged.rank_of(c.rival_score)]), "rival") << c.what;
+    if (c.row >= 0) {
+      EXPECT_EQ(name_of(merged.entries[c.row]), "ann") << c.what;
+      EXPECT_EQ(merged.entries[c.row].score, c.score) << c.what;
+    }
+    EXPECT_EQ(kept_entries(), c.kept) << c.what;
+  }
 }
 
 }  // namespace

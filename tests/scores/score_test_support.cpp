@@ -4,6 +4,7 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -64,4 +65,12 @@ std::string name_of(const HighScoreEntry& entry) {
   char text[kNameBytes];
   copy_name_text(entry, text);
   return text;
+}
+
+HighScoreEntry named_entry(const char* name, int score) {
+  HighScoreEntry entry;
+  std::memset(entry.name, 0, kNameBytes);
+  std::snprintf(entry.name, kNameBytes, "%s", name);
+  entry.score = score;
+  return entry;
 }

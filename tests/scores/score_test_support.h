@@ -23,3 +23,5 @@ bool packfile_password_cleared();
 void fill_falling(HighScoreTable& table, int top, int step);
 // The name of `entry` as text (never past its 16 bytes).
 std::string name_of(const HighScoreEntry& entry);
+// An entry named `name` (cut to 15 bytes, padded with NULs) with `score`.
+HighScoreEntry named_entry(const char* name, int score);
