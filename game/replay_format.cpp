@@ -156,7 +156,8 @@ std::vector<unsigned char> replay_encode(const Replay& replay) {
 
 const char* replay_decode(const unsigned char* data, size_t size, Replay* out) {
   if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
-    bool cut_magic = size < sizeof kMagic && std::memcmp(data, kMagic, size) == 0;
+    // An empty file may come with no data at all, which memcmp must not be given.
+    bool cut_magic = size < sizeof kMagic && (size == 0 || std::memcmp(data, kMagic, size) == 0);
     return cut_magic ? "cut short" : "not a Bramwick replay";
   }
   if (size > kMaxReplayFileBytes) return "too large for a replay";
