@@ -15,9 +15,12 @@ import zlib
 
 from game_harness import (GAME, KEY_OF_HEADING, OPTIONS_X, OPTIONS_Y, PAUSE_YELLOW, RED, WHITE, WIDTH,
                           GameRun, board_maps, game_over_box_shown, leave_game_over, move_highlight_to,
-                          open_main_menu, plan_heading, press_and_wait, region, set_speed)
+                          open_main_menu, plan_heading, press_and_wait, region, set_speed, wait_until)
 
 FRAME = re.compile(r"^GAME:FRAME: Doing Frame (\d+)$", re.M)
+FRAME_LINE = "GAME:FRAME: Doing Frame "
+KEYS_READ = "GAME:PLANSZA:MOVE SNAKE:"
+DIES = "Snake dies!"
 KEY_LEFT, KEY_DOWN, KEY_ESC = 82, 85, 59
 KEYS_AT = 48  # the step count, then a byte per step (version 1)
 
@@ -48,6 +51,20 @@ def settled(run, predicate, what, timeout=20):
 def last_frame(log):
     frames = FRAME.findall(log)
     return int(frames[-1]) if frames else 0
+
+
+def keys_read_in_last_frame(log):
+    """Whether the last step in the log has read its key: a step paused by P has not."""
+    at = log.rfind(FRAME_LINE)
+    return at < 0 or log.find(KEYS_READ, at) >= 0
+
+
+def went_on(run, frame):
+    """Waits until the game has gone on from the pause in step `frame`: the next step, or the snake's
+    death in the step the pause came in."""
+    at = run.log().rfind("%s%d\n" % (FRAME_LINE, frame))
+    wait_until(lambda: "%s%d\n" % (FRAME_LINE, frame + 1) in run.log() or DIES in run.log()[at:], 20,
+               "the step after the pause at step %d" % frame)
 
 
 def game_lines(log):
@@ -102,17 +119,39 @@ def pilot(run, until):
     raise AssertionError("the game did not get on")
 
 
+def answer_to_p(run, sent_at):
+    """What became of a P sent after step `sent_at`: "paused", "lost" once three more steps read their
+    keys without a pause (a turn still in the key buffer empties it when it is taken, P with it), "died",
+    or None while it is not known yet."""
+    log = run.log()
+    if DIES in log:
+        return "died"
+    if not keys_read_in_last_frame(log):
+        return "paused" if paused_shown(run.screenshot()) else None
+    return "lost" if last_frame(log) >= sent_at + 3 else None
+
+
 def pause_and_shoot(run):
-    """P, the pause screen's picture and the step it came at, then P again.
+    """P (again when it was lost), the pause screen's picture and the step it came at, then P again;
+    None when the snake died before the game paused.
 
     The pause is drawn over the board as last drawn: after the step before it when every step was
     drawn, as at these speeds on a machine that keeps up. The replay does not know which steps were
     drawn, so two steps taken in one pass before a pause would show another board under it."""
-    run.key("p")
+    for _ in range(10):
+        sent_at = last_frame(run.log())
+        run.key("p")
+        answer = wait_until(lambda: answer_to_p(run, sent_at), 20, "the game's answer to P")
+        if answer == "died":
+            return None
+        if answer == "paused":
+            break
+    else:
+        raise AssertionError("the game never took P")
     shot = settled(run, paused_shown, "the pause screen")
     frame = last_frame(run.log())
     run.key("p")
-    run.wait_for_log("GAME:FRAME: Doing Frame %d\n" % (frame + 1))
+    went_on(run, frame)
     return frame, shot.raw
 
 
@@ -148,6 +187,15 @@ class Replays(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.keep, True)
 
     def play_original(self, speed):
+        """A game at `speed` with obstacles and at least one pause; the snake may die before the first
+        (at speed 20 a turn may come too late), and the game is then played again."""
+        for _ in range(3):
+            original = self.play_once(speed)
+            if original["pauses"]:
+                return original
+        self.fail("the snake died before the first pause in three games")
+
+    def play_once(self, speed):
         """A game at `speed` with obstacles: the autopilot, two pauses, Esc; the table takes the score."""
         with GameRun(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
@@ -160,12 +208,15 @@ class Replays(unittest.TestCase):
             # machine, and the picture under a pause is then of an earlier step (see pause_and_shoot).
             pilot(run, lambda log: last_frame(log) >= 10)
             pauses = [pause_and_shoot(run)]
-            pilot(run, lambda log: log.count("Snake takes bonus!") >= 2 or last_frame(log) > 60 * speed)
-            if "Snake dies!" not in run.log():
+            if pauses[0]:
+                pilot(run, lambda log: log.count("Snake takes bonus!") >= 2 or last_frame(log) > 60 * speed)
+            if DIES not in run.log():
                 pauses.append(pause_and_shoot(run))
-                pilot(run, lambda log: log.count("Snake takes bonus!") >= 3 or last_frame(log) > 90 * speed)
-                if "Snake dies!" not in run.log():
+                if pauses[-1]:
+                    pilot(run, lambda log: log.count("Snake takes bonus!") >= 3 or last_frame(log) > 90 * speed)
+                if DIES not in run.log():
                     run.key("Escape")
+            pauses = [pause for pause in pauses if pause]
             box = settled(run, game_over_box_shown, "the game-over box").raw
             log = run.log()
             points, place = leave_game_over(run)
@@ -189,7 +240,7 @@ class Replays(unittest.TestCase):
                 if speed <= 3:  # see pause_and_shoot: at speed 20 a busy machine draws two steps at once
                     self.assertTrue(shot.raw == picture, "the pause at step %d looks different" % frame)
                 run.key("p")
-                run.wait_for_log("GAME:FRAME: Doing Frame %d\n" % (frame + 1))
+                went_on(run, frame)
             shot = settled(run, game_over_box_shown, "the game-over box", timeout=120)
             self.assertTrue(shot.raw == original["box"], "the game-over box looks different")
             run.key("space")
