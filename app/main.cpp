@@ -18,6 +18,7 @@
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "ttf/ttf.h"
+#include "ui/background_thread.h"
 #include "ui/display.h"
 #include "ui/main_menu.h"
 #include "ui/wake.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   hold_quit_signals();        // until the game's handlers replace the library's
   name_window_for_desktop();  // before allegro_init, which makes the window
   install_display_loss_handler();
+  background_thread_install();  // before allegro_init, which starts the thread
   // Registers the library's shut-down with the exit handlers.
   const int started = allegro_init();
   const int cause = errno;

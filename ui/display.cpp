@@ -2,6 +2,7 @@
 
 #include <allegro.h>
 
+#include "ui/background_thread.h"
 #include "ui/picture_fit.h"
 #include "ui/picture_presenter.h"
 
@@ -58,4 +59,5 @@ BITMAP* display_picture() { return picture ? picture : screen; }
 
 void display_present() {
   if (picture) presenter.present(picture, screen);
+  background_thread_nudge();  // the pass sends the picture to the server
 }

@@ -117,10 +117,23 @@ def leave_game_over_box(run):
     run.wait_for_screen(h.main_menu_shown, what="the main menu after the game")
 
 
+class Figures(dict):
+    """{screen: percent}, each figure also printed as it is measured, so that a
+    tour cut short (a snake that died on a busy machine) still tells its figures."""
+
+    def __init__(self, label):
+        super().__init__()
+        self.label = label
+
+    def __setitem__(self, screen, percent):
+        super().__setitem__(screen, percent)
+        print("  %s: %s %.1f%%" % (self.label, screen, percent), flush=True)
+
+
 def tour(exe, data_file, factor, seconds, wanted):
     """Measures the screens in `wanted` for one build at one factor; {screen: percent}."""
     size = (h.WIDTH * factor, h.HEIGHT * factor)
-    results = {}
+    results = Figures("%s at factor %d" % (exe, factor))
     with h.GameRun(args=["-debug"], data_file=data_file, screen_size=size) as run:
         run.start(program=exe)
         run.wait_for_screen(h.main_menu_shown, timeout=60, what="the main menu")

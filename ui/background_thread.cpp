@@ -1,0 +1,199 @@
+#include "ui/background_thread.h"
+
+#include <allegro.h>
+#include <allegro/platform/aintunix.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+
+#include "ui/x_connection.h"
+
+namespace {
+
+// The X input handler alone can sleep until the server writes; the long
+// sleep is a safety net for events that Xlib took off the connection on
+// another thread (a drawn picture nudges a pass at once). A sound driver
+// beside it writes one fragment of about 23 ms per pass, so it must come
+// round well within a fragment, or the card runs dry.
+constexpr int kInputOnlySleepMs = 50;
+constexpr int kWithSoundSleepMs = 10;
+// Never more often than the library's own thread, whatever the descriptors
+// report (a connection closed under the poll reports at once, forever).
+constexpr auto kShortestPass = std::chrono::milliseconds(1);
+constexpr int kMostFunctions = 16;
+
+struct Manager {
+  pthread_mutex_t lock;  // recursive: a function may disable interrupts itself
+  pthread_cond_t enabled;
+  int disabled = 0;
+  bg_func functions[kMostFunctions] = {};
+  int function_count = 0;
+  pthread_t thread{};
+  bool running = false;
+  std::atomic<bool> stopping{false};
+  int nudge_pipe[2] = {-1, -1};
+};
+
+Manager manager;
+
+void make_lock() {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&manager.lock, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+  pthread_cond_init(&manager.enabled, nullptr);
+}
+
+int sleep_limit_ms() {
+  pthread_mutex_lock(&manager.lock);
+  const int count = manager.function_count;
+  pthread_mutex_unlock(&manager.lock);
+  return count > 1 ? kWithSoundSleepMs : kInputOnlySleepMs;
+}
+
+void drain_nudges() {
+  char sink[64];
+  while (read(manager.nudge_pipe[0], sink, sizeof sink) > 0) {
+  }
+}
+
+void sleep_until_work() {
+  pollfd watched[2] = {{manager.nudge_pipe[0], POLLIN, 0}, {x_connection_fd(), POLLIN, 0}};
+  const int count = watched[1].fd >= 0 ? 2 : 1;
+  poll(watched, count, sleep_limit_ms());
+  drain_nudges();
+}
+
+void run_functions() {
+  pthread_mutex_lock(&manager.lock);
+  while (manager.disabled > 0) pthread_cond_wait(&manager.enabled, &manager.lock);
+  for (bg_func function : manager.functions) {
+    if (function != nullptr) function(1);
+  }
+  pthread_mutex_unlock(&manager.lock);
+}
+
+void block_all_signals() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+void* background_loop(void*) {
+  block_all_signals();  // signals belong to the main thread
+  auto last_pass = std::chrono::steady_clock::now() - kShortestPass;
+  while (!manager.stopping.load()) {
+    sleep_until_work();
+    const auto due = last_pass + kShortestPass;
+    auto now = std::chrono::steady_clock::now();
+    if (now < due) {
+      timespec pause{0, static_cast<long>(std::chrono::nanoseconds(due - now).count())};
+      nanosleep(&pause, nullptr);
+      now = std::chrono::steady_clock::now();
+    }
+    last_pass = now;
+    if (!manager.stopping.load()) run_functions();
+  }
+  return nullptr;
+}
+
+int start() {
+  if (manager.nudge_pipe[0] < 0 && pipe2(manager.nudge_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+  manager.stopping = false;
+  if (pthread_create(&manager.thread, nullptr, background_loop, nullptr) != 0) return -1;
+  manager.running = true;
+  return 0;
+}
+
+void stop() {
+  if (!manager.running) return;
+  manager.stopping = true;
+  background_thread_nudge();
+  pthread_join(manager.thread, nullptr);
+  manager.running = false;
+  pthread_mutex_lock(&manager.lock);
+  for (bg_func& function : manager.functions) function = nullptr;
+  manager.function_count = 0;
+  pthread_mutex_unlock(&manager.lock);
+}
+
+int register_function(bg_func function) {
+  pthread_mutex_lock(&manager.lock);
+  int result = -1;
+  for (bg_func& slot : manager.functions) {
+    if (slot == nullptr) {
+      slot = function;
+      ++manager.function_count;
+      result = 0;
+      break;
+    }
+  }
+  pthread_mutex_unlock(&manager.lock);
+  background_thread_nudge();
+  return result;
+}
+
+int unregister_function(bg_func function) {
+  pthread_mutex_lock(&manager.lock);
+  for (bg_func& slot : manager.functions) {
+    if (slot == function) {
+      slot = nullptr;
+      --manager.function_count;
+    }
+  }
+  pthread_mutex_unlock(&manager.lock);
+  return 0;
+}
+
+void enable_interrupts() {
+  pthread_mutex_lock(&manager.lock);
+  if (manager.disabled > 0 && --manager.disabled == 0) pthread_cond_broadcast(&manager.enabled);
+  pthread_mutex_unlock(&manager.lock);
+}
+
+void disable_interrupts() {
+  pthread_mutex_lock(&manager.lock);
+  ++manager.disabled;
+  pthread_mutex_unlock(&manager.lock);
+}
+
+int interrupts_disabled() {
+  pthread_mutex_lock(&manager.lock);
+  const int disabled = manager.disabled;
+  pthread_mutex_unlock(&manager.lock);
+  return disabled;
+}
+
+}  // namespace
+
+void background_thread_install() {
+  static bool made = false;
+  if (!made) {
+    make_lock();
+    made = true;
+  }
+  // The library picks this manager when it runs threaded; its methods are
+  // ours from here on, and the library's thread is never started.
+  _bg_man_pthreads.init = start;
+  _bg_man_pthreads.exit = stop;
+  _bg_man_pthreads.register_func = register_function;
+  _bg_man_pthreads.unregister_func = unregister_function;
+  _bg_man_pthreads.enable_interrupts = enable_interrupts;
+  _bg_man_pthreads.disable_interrupts = disable_interrupts;
+  _bg_man_pthreads.interrupts_disabled = interrupts_disabled;
+}
+
+void background_thread_nudge() {
+  if (manager.nudge_pipe[1] < 0) return;
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t written = write(manager.nudge_pipe[1], &byte, 1);
+  errno = saved;
+}
