@@ -23,6 +23,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     if (std::strcmp(argv[i], "-scale") == 0 && i + 1 < argc && scale_value(argv[i + 1]) > 0) {
       options.scale = scale_value(argv[i + 1]);
     }
+    if (std::strcmp(argv[i], "-replay") == 0 && i + 1 < argc) options.replay = argv[++i];
+    if (std::strcmp(argv[i], "-check-replay") == 0 && i + 1 < argc) options.check_replay = argv[++i];
   }
   return options;
 }

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/display_loss.h"
 #include "app/loading_screen.h"
+#include "app/replay_commands.h"
 #include "app/resources.h"
 #include "app/signals.h"
 #include "app/window_identity.h"
@@ -86,6 +87,14 @@ int start_game(int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const CommandLine options = parse_command_line(argc, argv);
+  // A replay is checked without the library's display and without the game's
+  // signal handling (a signal ends the check as it ends any command), so this
+  // comes first.
+  if (options.check_replay) return check_replay_command(options.check_replay);
+  // A replay that cannot be read is said before any window opens.
+  Replay replay;
+  if (options.replay && !read_replay_to_show(options.replay, &replay)) return 1;
   hold_quit_signals();        // until the game's handlers replace the library's
   name_window_for_desktop();  // before allegro_init, which makes the window
   install_display_loss_handler();
@@ -107,7 +116,6 @@ int main(int argc, char** argv) {
   // never wrong.
   wake_install();
 
-  CommandLine options = parse_command_line(argc, argv);
   debug_log.set_enabled(options.debug ? 1 : 0);
   if (options.debug) debug_log.write_start_banner();
   sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
@@ -120,6 +128,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   release_start_up_aborts();
+  if (options.replay) return show_replay(replay);
   run_main_menu();
   return 0;
 }

@@ -10,7 +10,8 @@ result; fuzz/corpus/ttf_font/ gets assets/Vera.ttf and the bitmap font of the
 tests, each behind the target's four-byte header and a short text;
 fuzz/corpus/datafile/ gets object streams in the game's layout with tiny
 contents: a whole one, the pictures in each TGA form the library reads, and
-every hostile variant the start-up check must refuse. Files already there
+every hostile variant the start-up check must refuse; fuzz/corpus/replay/
+gets replay files of a few short games. Files already there
 (regression inputs the fuzzer found) stay.
 """
 
@@ -18,6 +19,7 @@ import copy
 import os
 import struct
 import sys
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
 from datafile_objects import HOSTILE_VARIANTS, object_stream, small_datafile_objects, tga  # noqa: E402
@@ -105,6 +107,29 @@ def datafile_seeds():
     return seeds
 
 
+def replay(speed=10, obstacles=0, frame=0, score=0, end=0, name=b"", keys=b"", draws=(), pauses=()):
+    body = b"BRAMRPL\x1a" + struct.pack("<HHiiiii", 1, 0, speed, obstacles, frame, score, end)
+    body += name.ljust(16, b"\0")[:15] + b"\0"
+    body += struct.pack("<I", len(keys)) + keys
+    body += struct.pack("<I", len(draws)) + b"".join(struct.pack("<I", d) for d in draws)
+    body += struct.pack("<I", len(pauses)) + b"".join(struct.pack("<Iii", *p) for p in pauses)
+    return body + struct.pack("<I", zlib.crc32(body))
+
+
+def replay_seeds():
+    # The snake starts at (16, 12) heading up; bottles are drawn as a column
+    # and a row. Twelve steps up reach the wall; the bottle at (16, 5) is
+    # eaten on the seventh and the next one drawn at (3, 3).
+    straight_up = replay(score=10, keys=bytes(12), draws=[16, 5] + [0] * 7 + [3, 3] + [0] * 4)
+    return {
+        "empty_game": replay(end=1),
+        "straight_up": straight_up,
+        "turns_and_pauses": replay(speed=20, obstacles=1, frame=4, score=40, name=b"Ann", keys=bytes([0, 82, 0, 25, 84, 0, 59]),
+                                   draws=list(range(40)), pauses=[(1, 1, 0), (3, 2, 45)]),
+        "newer_version": straight_up[:8] + b"\x02" + straight_up[9:],
+    }
+
+
 def write_all(folder, seeds):
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():
@@ -117,6 +142,7 @@ def main():
     write_all(os.path.join(CORPUS, "highscore_file"), table_seeds(password))
     write_all(os.path.join(CORPUS, "ttf_font"), font_seeds())
     write_all(os.path.join(CORPUS, "datafile"), datafile_seeds())
+    write_all(os.path.join(CORPUS, "replay"), replay_seeds())
 
 
 if __name__ == "__main__":

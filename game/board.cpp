@@ -4,11 +4,12 @@
 #include <ctime>
 
 #include "diag/codes.h"
+#include "game/replay_session.h"
 
 namespace {
 
-int random_column() { return std::rand() % kBoardColumns; }
-int random_row() { return std::rand() % kBoardRows; }
+int random_column() { return replay_draw() % kBoardColumns; }
+int random_row() { return replay_draw() % kBoardRows; }
 
 bool is_border(int x, int y) { return x == 0 || x == kBoardColumns - 1 || y == 0 || y == kBoardRows - 1; }
 

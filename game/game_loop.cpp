@@ -8,7 +8,9 @@
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "game/replay_session.h"
 #include "scores/highscore_screen.h"
+#include "scores/replay_keeping.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
 #include "ui/key_wait.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr long kTimerClock = 1193181;  // Allegro's timer clock, ticks per second
 constexpr int kScreenCentreX = 320;
 constexpr int kScreenCentreY = 240;
+
+Replay game_record;  // the game under way, or the last one
 
 }  // namespace
 
@@ -41,6 +45,10 @@ int steps_per_second(int speed) {
 long game_timer_period(int speed) { return kTimerClock / steps_per_second(speed); }
 
 GameRun begin_game() {
+  // The reset draws the first bottle, so the recording starts before it.
+  if (!replay_playing())
+    replay_start_recording(&game_record, game_board.speed, game_board.obstacles,
+                           game_board.cell(kStartColumn, kStartRow).frame);
   game_board.reset();
   pending_ticks = 0;
   GameRun run;
@@ -61,6 +69,7 @@ int install_game_timer() {
 void render_game_board() { game_board.render(); }
 
 void do_one_tick(GameRun& run) {
+  replay_before_step(run.frame);
   ++run.frame;
   char line[64];
   std::snprintf(line, sizeof line, "---\nGAME:FRAME: Doing Frame %d", run.frame);
@@ -74,7 +83,7 @@ void do_one_tick(GameRun& run) {
 
 bool work_off_pending_ticks(GameRun& run) {
   bool stepped = false;
-  while (pending_ticks > 0) {
+  while (pending_ticks > 0 && !replay_finished()) {
     do_one_tick(run);
     stepped = true;
     // A dead snake must not be stepped again, and ESC ends the game too.
@@ -96,10 +105,16 @@ bool stalled(const GameRun& run) {
   return pending_ticks > steps_per_limit || steady_clock::now() - run.last_pass_end > kStallLimit + step_time;
 }
 
-void pause_after_stall(GameRun& run) {
+void write_stall_line(int dropped) {
   char line[64];
-  std::snprintf(line, sizeof line, "GAME:STALL: %d missed steps dropped", pending_ticks.load());
+  std::snprintf(line, sizeof line, "GAME:STALL: %d missed steps dropped", dropped);
   debug_log.write_line(line, -1);
+}
+
+void pause_after_stall(GameRun& run) {
+  const int dropped = pending_ticks.load();  // the timer may add one meanwhile
+  write_stall_line(dropped);
+  replay_note_pause(run.frame, kReplayStallPause, dropped);
   pending_ticks = 0;
   game_board.pause();
   // The timer may still have been owed steps when the pause began.
@@ -116,17 +131,28 @@ bool play_one_pass(GameRun& run, RenderStep render) {
   }
   // The player has gone to another window: pause over the board just drawn.
   if (focus_lost_since_asked()) {
+    replay_note_pause(run.frame, kReplayFocusPause, 0);
     game_board.pause();
     run.picture_stale = true;  // the pause screen covers the board
   }
   run.last_pass_end = std::chrono::steady_clock::now();
-  return run.key_result == GAME_OK && run.step_result == GAME_OK && !window_closing();
+  return run.key_result == GAME_OK && run.step_result == GAME_OK && !window_closing() && !replay_finished();
 }
 
 void play_game(GameRun& run, int timer_code, RenderStep render) {
   if (timer_code != TIMER_INSTALLED_OK) return;
   while (play_one_pass(run, render)) wait_for_tick();
 }
+
+void end_game_record(const GameRun& run) {
+  if (replay_playing()) return;
+  replay_stop();
+  game_record.score = game_board.score;
+  bool over = run.key_result == GAME_QUIT || run.step_result == GAME_QUIT;
+  game_record.end = over ? kReplayGameOver : kReplayAbandoned;
+}
+
+const Replay& last_game_record() { return game_record; }
 
 void show_game_over_box(int score) {
   const TrueTypeFont* text_font = main_menu.text_font;
@@ -158,6 +184,8 @@ int run_game() {
   GameRun run = begin_game();
   int timer_code = install_game_timer();
   play_game(run, timer_code, render_game_board);
+  end_game_record(run);
+  keep_last_game(last_game_record());
   if (!window_closing()) {
     show_game_over_box(game_board.score);
     wait_for_space();

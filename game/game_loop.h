@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "game/replay.h"
+
 // Timer ticks not yet turned into steps; the timer thread adds, the game
 // loop takes away.
 extern std::atomic<int> pending_ticks;
@@ -46,7 +48,8 @@ int steps_per_second(int speed);
 long game_timer_period(int speed);
 
 // Resets the board and forgets every pending tick and a focus lost before;
-// a new GameRun with both results GAME_OK and frame 0.
+// a new GameRun with both results GAME_OK and frame 0. Unless a replay
+// plays, the game's recording starts here, before the reset's draws.
 GameRun begin_game();
 // Installs game_tick at the board's speed and logs the outcome.
 // TIMER_INSTALLED_OK or TIMER_NOT_INSTALLED.
@@ -69,6 +72,8 @@ void wait_for_tick();
 // passed since the last pass ended (the timer's own catch-up after a stop
 // may still be arriving).
 bool stalled(const GameRun& run);
+// The log line of a stall that dropped `dropped` steps.
+void write_stall_line(int dropped);
 // Drops the missed steps and shows the pause screen until P, as P does.
 void pause_after_stall(GameRun& run);
 // One pass of the loop: after a stall the pause, then the pending ticks, then one `render` when a tick
@@ -79,6 +84,12 @@ bool play_one_pass(GameRun& run, RenderStep render);
 // Passes until the game ends, sleeping between them until the next tick.
 // Without a timer no tick would ever come, so the game ends at once.
 void play_game(GameRun& run, int timer_code, RenderStep render);
+
+// Completes the recording of the game `run` played (its score and how it
+// ended) and stops it. Nothing while a replay plays.
+void end_game_record(const GameRun& run);
+// The recording of the game under way or of the last one.
+const Replay& last_game_record();
 
 // "Game Over", the score and "Press Space" in red on a black box centred on
 // the screen, in the menus' font. Logs and skips the box when it cannot be

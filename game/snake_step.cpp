@@ -1,11 +1,10 @@
 // One tick of play: steering from the keyboard and the snake's step.
 #include <allegro.h>
 
-#include <cstdlib>
-
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "game/replay_session.h"
 
 namespace {
 
@@ -44,11 +43,11 @@ bool inside_grid(int x, int y) { return x >= 0 && x < kBoardColumns && y >= 0 &&
 }  // namespace
 
 int GameBoard::handle_keys() {
-  if (!keypressed()) return GAME_OK;
-  int scan_code = readkey() >> 8;
+  int scan_code = replay_take_key();
+  if (scan_code == 0) return GAME_OK;
   if (scan_code == KEY_ESC) return GAME_QUIT;  // later keys stay for the game-over box
   if (scan_code == KEY_P) {
-    pause();
+    if (replay_shows_pauses()) pause();
     return GAME_OK;
   }
   int wanted = heading_of_key(scan_code);
@@ -83,7 +82,7 @@ void enter_cell(BoardCell& cell, int life, int heading) {
   cell.life = life;
   cell.kind = SNAKEHEAD;
   cell.direction = heading;
-  cell.frame = std::rand() % kSnakeFrames;
+  cell.frame = replay_draw() % kSnakeFrames;
 }
 
 // Every body cell loses one step of life and shows its next frame; the cell

@@ -244,11 +244,14 @@ int write_table(const HeldTable& held, const HighScoreEntry* entries) {
 
 }  // namespace
 
-int HighScoreTable::load_file() {
+int HighScoreTable::load_file() { return load_file_holding(nullptr); }
+
+int HighScoreTable::load_file_holding(const std::function<void()>& while_held) {
   struct stat info;
   int fd = open_locked(kFilePath, O_RDONLY, LOCK_SH, &info);
   if (fd < 0) return HS_FILE_NOT_FOUND;
   int result = read_table(fd, entries);
+  if (result == HS_FILE_OK && while_held) while_held();
   close(fd);
   return result;
 }

@@ -8,9 +8,11 @@
 
 #include "diag/codes.h"
 #include "diag/debug_log.h"
+#include "game/game_loop.h"
 #include "scores/highscore_layout.h"
 #include "scores/highscore_rows.h"
 #include "scores/highscore_table.h"
+#include "scores/replay_keeping.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
 #include "ui/key_wait.h"
@@ -56,9 +58,10 @@ void store_name(HighScoreEntry& entry, const char* typed) {
 
 }  // namespace
 
-void HighScoreTable::show(int score, int place) { present(score, place, true); }
+HighScoreEntry HighScoreTable::show(int score, int place) { return present(score, place, true); }
 
-void HighScoreTable::present(int score, int place, bool reload) {
+HighScoreEntry HighScoreTable::present(int score, int place, bool reload) {
+  HighScoreEntry named{};
   if (reload) debug_log.write_line("HIGHSCORE:DRAW: Loading File:", load_file());
   BITMAP* canvas = create_bitmap(layout::kScreenWidth, layout::kScreenHeight);
   if (!canvas) {
@@ -66,7 +69,7 @@ void HighScoreTable::present(int score, int place, bool reload) {
     // so the table is left as it is.
     debug_log.write_line("HIGHSCORE:DRAW: Bitmap allocation error!", -1);
     ttf_set_font_size(text_font, 0, kMenuSize);
-    return;
+    return named;
   }
   bool new_entry = score != 0 && place >= 0 && place < kHighScoreEntries;
   // While a name is typed SPACE types a blank; the prompt comes with the
@@ -75,7 +78,8 @@ void HighScoreTable::present(int score, int place, bool reload) {
   if (!reload) draw_not_saved(canvas, text_font);
   copy_to_screen(canvas);
   if (new_entry) {
-    int saved = save_entry(name_new_entry(canvas, score, place));
+    named = name_new_entry(canvas, score, place);
+    int saved = save_entry(named);
     debug_log.write_line("HIGHSCORE:DRAW: Saving File:", saved);
     // After a failed save the file may still hold the older table; only the
     // table in memory has the new entry, so that is the one shown, marked as
@@ -84,6 +88,7 @@ void HighScoreTable::present(int score, int place, bool reload) {
   }
   ttf_set_font_size(text_font, 0, kMenuSize);
   destroy_bitmap(canvas);
+  return named;
 }
 
 HighScoreEntry HighScoreTable::name_new_entry(BITMAP* canvas, int score, int place) {
@@ -128,6 +133,9 @@ void pass_to_highscores(int score) {
   debug_log.write_line(line, -1);
   if (place == kNoPlace) return;
   debug_log.write_line("GAME:HIGHSCORE: Player passed to highscores!", -1);
-  highscore_table.show(score, place);
+  // The merged save may have put the entry on another row than `place`, or
+  // pushed it out: the replay goes with the entry as typed.
+  const HighScoreEntry entry = highscore_table.show(score, place);
+  if (score != 0) keep_table_replays(last_game_record(), entry);
   wait_for_space_then_clear();
 }

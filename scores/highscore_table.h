@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct BITMAP;
@@ -32,6 +33,10 @@ class HighScoreTable {
   // HS_FILE_BAD_FORMAT when a record gave no byte (the records before it are
   // replaced, the rest kept).
   int load_file();
+  // As load_file, and when the table was read whole calls `while_held` before
+  // the shared lock is let go, so that no save changes the file until it has
+  // returned.
+  int load_file_holding(const std::function<void()>& while_held);
   // Writes the ten entries to Data/BramHS.dat, or to the target when that is
   // a symbolic link (the link stays), holding the table's exclusive lock all
   // the while, so that copies of the game sharing the folder take turns. The
@@ -68,8 +73,10 @@ class HighScoreTable {
   // Draws the table on the picture (ui/display). A non-zero `score` is a new
   // result for index `place` (0 to 9), where the player types a name; it is
   // then saved with save_entry, and the merged table is drawn again. The font
-  // is at 20 pixels afterwards.
-  void show(int score, int place);
+  // is at 20 pixels afterwards. Returns the new entry as typed (its row in the
+  // merged table may differ from `place`, or it may have been pushed out), or
+  // an entry of score 0 when no name was taken.
+  HighScoreEntry show(int score, int place);
   // Echoes typed keys on `canvas` at (x, y) until ENTER, or until the window
   // is to close, and returns the text typed as UTF-8: at most `max_chars`
   // characters and at most kNameBytes - 1 bytes, so that it fits a name
@@ -83,7 +90,7 @@ class HighScoreTable {
   void blank();
   // `show` with the choice of drawing from the file or, after a failed save,
   // from memory with a "Not saved" notice.
-  void present(int score, int place, bool reload);
+  HighScoreEntry present(int score, int place, bool reload);
   // Lets the player name the new result in its row; returns the entry.
   HighScoreEntry name_new_entry(BITMAP* canvas, int score, int place);
 };

@@ -76,3 +76,35 @@ TEST(CommandLine, WindowAndScaleTakeOnlyExactValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* replay;
+    const char* check_replay;
+    bool debug;
+  } cases[] = {
+      {{}, nullptr, nullptr, false},
+      {{"-replay", "Data/LastGame.replay"}, "Data/LastGame.replay", nullptr, false},
+      {{"-check-replay", "a.replay", "-debug"}, nullptr, "a.replay", true},
+      {{"-debug", "-replay", "a", "-replay", "b"}, "b", nullptr, true},
+      // The file may look like an option; it is the file all the same.
+      {{"-replay", "-debug"}, "-debug", nullptr, false},
+      {{"-replay"}, nullptr, nullptr, false},
+      {{"-check-replay"}, nullptr, nullptr, false},
+      {{"-REPLAY", "a", "--replay", "b", "-replay=c", "-check"}, nullptr, nullptr, false},
+      {{"-replay", "a", "-check-replay", "b"}, "a", "b", false},
+  };
+  for (const Case& c : cases) {
+    CommandLine options = parse(c.args);
+    std::string args;
+    for (const char* a : c.args) args += std::string(a) + " ";
+    EXPECT_STREQ(options.replay, c.replay) << args;
+    EXPECT_STREQ(options.check_replay, c.check_replay) << args;
+    EXPECT_EQ(options.debug, c.debug) << args;
+  }
+}
+
+}  // namespace

@@ -114,7 +114,8 @@ def peak_memory_kib(pid):
 
 # -- a run ended by a signal -----------------------------------------------
 RULE = "-" * 36
-DATA_FILES = {"bram.dat", "Debug.txt", "BramHS.dat"}
+# The replays are the game's own files: Data/Replays/ may hold only replays.
+DATA_FILES = {"bram.dat", "Debug.txt", "BramHS.dat", "LastGame.replay", "Replays"}
 
 
 def signal_ending_problems(run, number, timeout=20):
@@ -139,6 +140,9 @@ def signal_ending_problems(run, number, timeout=20):
                            or lines[-2:] != [RULE, ""]):
         problems.append("the log does not end with the finish banner: %r" % lines[-6:])
     left = set(os.listdir(run.data)) - DATA_FILES
+    replays = os.path.join(run.data, "Replays")
+    if os.path.isdir(replays):
+        left |= {"Replays/" + name for name in os.listdir(replays) if not name.endswith(".replay")}
     if left:
         problems.append("left in Data: %s" % sorted(left))
     return problems

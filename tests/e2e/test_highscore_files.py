@@ -176,7 +176,8 @@ class UnreadableTable(unittest.TestCase):
             os.chmod(table, 0o644)
             with open(table, "rb") as f:
                 self.assertEqual(f.read(), old_bytes)
-            self.assertEqual(sorted(os.listdir(run.data)), ["BramHS.dat", "Debug.txt", "bram.dat"])
+            # Nothing left behind by the failed save; the game's replay is saved as after every game.
+            self.assertEqual(sorted(os.listdir(run.data)), ["BramHS.dat", "Debug.txt", "LastGame.replay", "bram.dat"])
 
 
 class CreditsAfterStalls(unittest.TestCase):

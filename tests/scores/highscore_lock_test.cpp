@@ -119,4 +119,32 @@ TEST(HighScoreLock, ALockNeverLetGoFailsInsteadOfHanging) {
   EXPECT_TRUE(packfile_password_cleared());
 }
 
+// The replays beside the table are sorted against it while it is held this
+// way: a save by another copy waits until they are.
+TEST(HighScoreLock, AReadThatHoldsTheTableKeepsSavesOutUntilItReturns) {
+  TempWorkDir dir;
+  HighScoreTable reader;
+  int calls = 0;
+  EXPECT_EQ(reader.load_file_holding([&] { ++calls; }), HS_FILE_NOT_FOUND);
+  write_plain_file(kTablePath, table_bytes("old", 1000, 1).substr(0, 30));
+  EXPECT_EQ(reader.load_file_holding([&] { ++calls; }), HS_FILE_BAD_FORMAT);
+  EXPECT_EQ(calls, 0) << "only a table read whole is held";
+
+  write_plain_file(kTablePath, table_bytes("old", 1000, 1));
+  bool save_kept_out = false;
+  std::string read_by_then;
+  EXPECT_EQ(reader.load_file_holding([&] {
+    ++calls;
+    read_by_then = name_of(reader.entries[9]);
+    HeldByAnotherSave other;
+    save_kept_out = !other.held();
+  }),
+            HS_FILE_OK);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(read_by_then, "old9") << "the table is read before it is held for the caller";
+  EXPECT_TRUE(save_kept_out);
+  HeldByAnotherSave after;
+  EXPECT_TRUE(after.held()) << "let go on return";
+}
+
 }  // namespace
