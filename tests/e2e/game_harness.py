@@ -16,6 +16,8 @@ import subprocess
 import tempfile
 import time
 
+from x_window import root_window, window_rgb
+
 GAME = os.environ.get("BRAMWICK_EXE", "")
 DATA_FILE = os.environ.get("BRAMWICK_DATA_FILE", "")
 TOOLS = os.environ.get("BRAMWICK_TOOLS", os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
@@ -92,53 +94,76 @@ class Screen:
         offset = (y * WIDTH + x) * 3
         return tuple(self.raw[offset:offset + 3])
 
+    def box_bytes(self, box):
+        """The RGB bytes of the box (x0, y0, x1, y1), row after row."""
+        x0, y0, x1, y1 = box
+        if (x0, x1) == (0, WIDTH):
+            return self.raw[y0 * WIDTH * 3:y1 * WIDTH * 3]
+        return b"".join(self.raw[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3] for y in range(y0, y1))
+
     def count(self, colour, box=(0, 0, WIDTH, HEIGHT), tolerance=12):
         """Pixels within `tolerance` of `colour` in the box (x0, y0, x1, y1), x1/y1 exclusive."""
-        x0, y0, x1, y1 = box
-        red, green, blue = colour
-        total = 0
-        for y in range(y0, y1):
-            row = self.raw[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3]
-            for r, g, b in zip(row[0::3], row[1::3], row[2::3]):
-                if abs(r - red) <= tolerance and abs(g - green) <= tolerance and abs(b - blue) <= tolerance:
-                    total += 1
-        return total
+        return _near_mask(self.box_bytes(box), colour, tolerance).count(1)
 
     def count_shade(self, colour, box=(0, 0, WIDTH, HEIGHT), tolerance=16, least=0.35):
         """Pixels that are `colour` blended onto black (anti-aliased edges), at least `least` of its strength."""
-        x0, y0, x1, y1 = box
         top = max(colour)
         red, green, blue = colour
+        pixels = self.box_bytes(box)
+        # Only a pixel with a channel of at least `least` of the colour's
+        # strongest can count; the rest (mostly black) is skipped at C speed.
+        bright = _or_masks([_channel_mask(pixels[c::3], lambda v: v / top >= least) for c in range(3)])
         total = 0
-        for y in range(y0, y1):
-            row = self.raw[(y * WIDTH + x0) * 3:(y * WIDTH + x1) * 3]
-            for r, g, b in zip(row[0::3], row[1::3], row[2::3]):
-                strength = max(r, g, b) / top
-                if (strength >= least and abs(r - red * strength) <= tolerance
-                        and abs(g - green * strength) <= tolerance and abs(b - blue * strength) <= tolerance):
-                    total += 1
+        index = bright.find(1)
+        while index >= 0:
+            r, g, b = pixels[index * 3:index * 3 + 3]
+            strength = max(r, g, b) / top
+            if (strength >= least and abs(r - red * strength) <= tolerance
+                    and abs(g - green * strength) <= tolerance and abs(b - blue * strength) <= tolerance):
+                total += 1
+            index = bright.find(1, index + 1)
         return total
 
     def bounds(self, colour, tolerance=12):
         """(left, top, right, bottom) of the pixels near `colour`, inclusive; None when none."""
-        red, green, blue = colour
-        left = top = right = bottom = None
-        for y in range(HEIGHT):
-            row = self.raw[y * WIDTH * 3:(y + 1) * WIDTH * 3]
-            xs = [x for x, (r, g, b) in enumerate(zip(row[0::3], row[1::3], row[2::3]))
-                  if abs(r - red) <= tolerance and abs(g - green) <= tolerance and abs(b - blue) <= tolerance]
-            if xs:
-                left = xs[0] if left is None else min(left, xs[0])
-                right = xs[-1] if right is None else max(right, xs[-1])
-                top = y if top is None else top
-                bottom = y
-        if left is None:
+        mask = _near_mask(self.raw, colour, tolerance)
+        rows = [y for y in range(HEIGHT) if mask.find(1, y * WIDTH, (y + 1) * WIDTH) >= 0]
+        if not rows:
             return None
-        return left, top, right, bottom
+        left = min(mask.find(1, y * WIDTH, (y + 1) * WIDTH) - y * WIDTH for y in rows)
+        right = max(mask.rfind(1, y * WIDTH, (y + 1) * WIDTH) - y * WIDTH for y in rows)
+        return left, rows[0], right, rows[-1]
 
     def save_png(self, path):
         subprocess.run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8", "rgb:-", path],
                        input=self.raw, check=True)
+
+
+def _channel_mask(values, keep):
+    """A byte per value of `values`: 1 where `keep(value)`, else 0."""
+    return values.translate(bytes(1 if keep(v) else 0 for v in range(256)))
+
+
+def _and_masks(masks):
+    size = len(masks[0])
+    result = int.from_bytes(masks[0], "little")
+    for mask in masks[1:]:
+        result &= int.from_bytes(mask, "little")
+    return result.to_bytes(size, "little")
+
+
+def _or_masks(masks):
+    size = len(masks[0])
+    result = 0
+    for mask in masks:
+        result |= int.from_bytes(mask, "little")
+    return result.to_bytes(size, "little")
+
+
+def _near_mask(pixels, colour, tolerance):
+    """A byte per RGB pixel of `pixels`: 1 where each channel is within `tolerance` of `colour`'s."""
+    return _and_masks([_channel_mask(pixels[c::3], lambda v, c=c: abs(v - colour[c]) <= tolerance)
+                       for c in range(3)])
 
 
 def shrink(raw, size, factor, left, top, black_around=True):
@@ -299,6 +324,10 @@ class GameRun:
     def grab(self, window="root", size=None):
         """The raw RGB pixels of a window (the root by default) of `size`."""
         width, height = size or self.screen_size
+        window_id = root_window(self.env["DISPLAY"]) if window == "root" else int(window, 0)
+        raw = window_rgb(self.env["DISPLAY"], window_id, (width, height))
+        if raw is not None:
+            return raw
         raw = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"], env=self.env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
         if len(raw) != width * height * 3:

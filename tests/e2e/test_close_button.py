@@ -79,11 +79,16 @@ def highscore_table(run):
 
 
 class CloseButton(unittest.TestCase):
-    def test_the_close_button_ends_the_program_from_every_screen(self):
-        screens = [("main menu", lambda run: None), ("options menu", options_menu),
-                   ("speed editor", speed_editor), ("credits", credits), ("running game", slow_game),
-                   ("paused game", paused_game), ("game-over box", game_over_box),
-                   ("high-score table", highscore_table)]
+    # Every screen, in two tests that run side by side.
+    def test_the_close_button_ends_the_program_from_every_menu_and_the_credits(self):
+        self.check_closing([("main menu", lambda run: None), ("options menu", options_menu),
+                            ("speed editor", speed_editor), ("credits", credits)])
+
+    def test_the_close_button_ends_the_program_from_every_screen_of_a_game(self):
+        self.check_closing([("running game", slow_game), ("paused game", paused_game),
+                            ("game-over box", game_over_box), ("high-score table", highscore_table)])
+
+    def check_closing(self, screens):
         for name, reach in screens:
             with self.subTest(screen=name), GameRun(args=["-nosound", "-debug"]) as run:
                 open_main_menu(run)

@@ -224,6 +224,8 @@ class Replays(unittest.TestCase):
             self.assertEqual(run.wait_exit(), 0)
             replay = shutil.copy(os.path.join(run.data, "LastGame.replay"), self.keep)
             table_replays = os.listdir(os.path.join(run.data, "Replays")) if place != 50 and points else []
+            # A game played again replaces the copy of the one before.
+            shutil.rmtree(os.path.join(self.keep, "Data"), ignore_errors=True)
             folder = shutil.copytree(run.data, os.path.join(self.keep, "Data"))
         return {"log": log, "points": points, "pauses": pauses, "box": box, "replay": replay,
                 "frames": last_frame(log), "table_replays": table_replays, "data": folder}

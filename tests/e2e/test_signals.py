@@ -70,9 +70,18 @@ class SignalDuringStartUp(unittest.TestCase):
 
 
 class SignalOnAScreen(unittest.TestCase):
-    def test_each_signal_on_each_screen_leaves_as_exit_game_and_ends_by_the_signal(self):
-        screens = [("main menu", lambda run: None), ("credits", credits), ("running game", slow_game)]
-        for (name, reach), number in zip(screens * 3, QUIT_SIGNALS * 3):
+    # Each screen meets each signal; one test a screen, so that they run side by side.
+    def test_each_signal_on_the_main_menu_leaves_as_exit_game_and_ends_by_the_signal(self):
+        self.check_each_signal("main menu", lambda run: None)
+
+    def test_each_signal_in_the_credits_leaves_as_exit_game_and_ends_by_the_signal(self):
+        self.check_each_signal("credits", credits)
+
+    def test_each_signal_in_a_running_game_leaves_as_exit_game_and_ends_by_the_signal(self):
+        self.check_each_signal("running game", slow_game)
+
+    def check_each_signal(self, name, reach):
+        for number in QUIT_SIGNALS:
             with self.subTest(screen=name, signal=number.name), GameRun(args=["-nosound", "-debug"]) as run:
                 open_main_menu(run)
                 reach(run)

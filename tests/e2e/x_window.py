@@ -17,6 +17,15 @@ ALL_PLANES = ~0 & 0xFFFFFFFFFFFFFFFF
 Z_PIXMAP = 2
 
 
+class _ImageHead(ctypes.Structure):
+    """The leading fields of Xlib's XImage."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
 class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
@@ -42,6 +51,16 @@ _X.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c
 _X.XGetPixel.restype = ctypes.c_ulong
 _X.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 _X.XDestroyImage.argtypes = [ctypes.c_void_p]
+_X.XDefaultRootWindow.restype = ctypes.c_ulong
+_X.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+
+
+# Xlib's own error handler ends the process; a window that went away between
+# finding it and reading it must only fail that read.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, event: 0)
+_X.XSetErrorHandler.restype = ctypes.c_void_p
+_X.XSetErrorHandler.argtypes = [_ERROR_HANDLER.__class__]
+_X.XSetErrorHandler(_ERROR_HANDLER)
 
 
 class _Display:
@@ -87,6 +106,35 @@ def drawable_pixels(display, drawable):
         rows = [[_X.XGetPixel(image, px, py) for px in range(width.value)] for py in range(height.value)]
         _X.XDestroyImage(image)
         return width.value, height.value, rows
+
+
+def window_rgb(display, window, size):
+    """The RGB bytes of `window`'s top-left `size`, read in this process (no
+    screenshot program to start); None unless the screen keeps its pixels as
+    32-bit words with 8-bit red, green and blue, as 24-bit Xvfb screens do."""
+    width, height = size
+    with _Display(display) as d:
+        image = _X.XGetImage(d, window, 0, 0, width, height, ALL_PLANES, Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            head = _ImageHead.from_address(image)
+            if (head.bits_per_pixel != 32 or head.byte_order != 0 or head.red_mask != 0xFF0000
+                    or head.green_mask != 0xFF00 or head.blue_mask != 0xFF):
+                return None
+            words = ctypes.string_at(head.data, head.bytes_per_line * height)
+        finally:
+            _X.XDestroyImage(image)
+    if head.bytes_per_line != width * 4:
+        words = b"".join(words[y * head.bytes_per_line:y * head.bytes_per_line + width * 4] for y in range(height))
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = words[2::4], words[1::4], words[0::4]
+    return bytes(rgb)
+
+
+def root_window(display):
+    with _Display(display) as d:
+        return _X.XDefaultRootWindow(d)
 
 
 def xprop(env, window, *names):

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "build_settings.h"
@@ -11,6 +12,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
+#include "ui/wake.h"
 
 namespace {
 
@@ -214,13 +216,16 @@ TEST_F(CreditsTest, JumpsOfTheTickCounterLeaveNothingBelowTheCanvas) {
     clear_to_color(screen, blue);
     credits_ticks = 1000;  // the canvas's lower edge just below the screen
     std::atomic<bool> done{false};
+    // A burst of ticks each time the screen has used up the last one, woken
+    // as the real timer wakes it.
     std::thread timer([&] {
       while (!done) {
         if (credits_ticks == 0) {
-          for (int pass = 0; pass < 1000; ++pass) std::this_thread::yield();  // a few passes between bursts
+          std::this_thread::sleep_for(std::chrono::microseconds(500));  // a few passes between bursts
           credits_ticks += jump;
+          wake_signal();
         }
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
     const int offset = scroll_credits(canvas);

@@ -93,13 +93,15 @@ TEST(KeyWait, AKeyFromAnotherThreadEndsTheWait) {
 
 TEST(KeyWait, WaitingForOneKeyDropsTheOthersAsTheyCome) {
   clear_keybuf();
-  Later later([] {
-    simulate_keypress(KEY_A << 8 | 'a');
-    std::this_thread::sleep_for(milliseconds(50));
-    simulate_keypress(KEY_SPACE << 8 | ' ');
-    simulate_keypress(KEY_B << 8 | 'b');
-  });
-  wait_for_key(KEY_SPACE);
+  {
+    Later later([] {
+      simulate_keypress(KEY_A << 8 | 'a');
+      std::this_thread::sleep_for(milliseconds(50));
+      simulate_keypress(KEY_SPACE << 8 | ' ');
+      simulate_keypress(KEY_B << 8 | 'b');
+    });
+    wait_for_key(KEY_SPACE);
+  }  // the typing is over: the B has arrived, before or after the wait ended
   // SPACE came after A; the B typed after it stays for the next screen.
   ASSERT_TRUE(keypressed());
   EXPECT_EQ(readkey() >> 8, KEY_B);
