@@ -145,7 +145,7 @@ void GameBoard::show_pause() {
 }
 
 void GameBoard::pause() {
-  clear_keybuf();
+  drop_keys();
   // The timer counts no ticks while paused, so the snake does not jump
   // ahead when the game goes on.
   run_state = DISABLED;

@@ -190,7 +190,7 @@ int run_game() {
     show_game_over_box(game_board.score);
     wait_for_space();
   }
-  clear_keybuf();
+  drop_keys();
   remove_int(game_tick);
   // The high-score table takes the score from here: its place, the name
   // entry and the table screen. A game whose window was closed before the

@@ -5,6 +5,7 @@
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "game/replay_session.h"
+#include "ui/key_wait.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int GameBoard::handle_keys() {
   if (wanted != opposite(direction)) direction = wanted;
   // One turn per step: the keys typed after it are dropped, so the reverse
   // test always compares against the heading of the last move.
-  clear_keybuf();
+  drop_keys();
   return GAME_OK;
 }
 

@@ -16,3 +16,8 @@ void wait_for_key(int scancode) {
     if (((readkey() >> 8) & 0xff) == scancode) return;
   }
 }
+
+void drop_keys() {
+  constexpr int kKeyBufferSize = 64;  // the library's key buffer
+  for (int read = 0; read < kKeyBufferSize && keypressed(); ++read) readkey();
+}

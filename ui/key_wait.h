@@ -10,3 +10,10 @@ void wait_for_key_or_close();
 // read and dropped. Keys after it stay in the buffer. Returns without one
 // once the window is to close.
 void wait_for_key(int scancode);
+
+// Empties the key buffer. Keys arrive from the library's input thread while
+// the game's thread empties it: reading them out leaves the buffer's far end
+// to that thread, where clear_keybuf resets both ends and a key arriving
+// meanwhile brings the buffer's old keys back. Reads at most a buffer's worth,
+// so keys that keep coming cannot hold it.
+void drop_keys();

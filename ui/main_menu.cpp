@@ -67,7 +67,7 @@ int edit_option_key(int scancode, OptionChange change) {
     case KEY_DOWN:
       change(scancode == KEY_UP ? +1 : -1);
       options_menu.draw(MENU_EDIT);
-      clear_keybuf();
+      drop_keys();
       return kEditGoesOn;
     default:
       return kEditGoesOn;

@@ -232,15 +232,15 @@ int Menu::handle_common_key(int scancode, bool in_submenu) {
       [[fallthrough]];
     case KEY_RIGHT:
       open_submenu(in_submenu);
-      clear_keybuf();
+      drop_keys();
       return MENU_OK;
     case KEY_UP:
       move_selection(-1);
-      clear_keybuf();
+      drop_keys();
       return MENU_OK;
     case KEY_DOWN:
       move_selection(+1);
-      clear_keybuf();
+      drop_keys();
       return MENU_OK;
     default:
       return MENU_OK;
