@@ -403,7 +403,9 @@ int shown_rgb(BITMAP* target, int x, int y, const RGB* palette) {
 ::testing::AssertionResult near_rgb(int shown, int wanted, int tolerance) {
   for (int shift : {16, 8, 0}) {
     if (std::abs(channel(shown, shift) - channel(wanted, shift)) > tolerance) {
-      return ::testing::AssertionFailure() << std::hex << "shows 0x" << shown << " for 0x" << wanted;
+      return ::testing::AssertionFailure() << "shows (" << channel(shown, 16) << ", " << channel(shown, 8)
+                                           << ", " << channel(shown, 0) << ") for (" << channel(wanted, 16)
+                                           << ", " << channel(wanted, 8) << ", " << channel(wanted, 0) << ")";
     }
   }
   return ::testing::AssertionSuccess();
