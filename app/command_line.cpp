@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "ui/picture_fit.h"
+
 namespace {
 
 constexpr int kLargestScale = 4;
 
-// 1 to 4 for the exact texts "1" to "4", otherwise 0.
+// 1 to 4 for the exact texts "1" to "4", kScaleFit for "fit", otherwise 0.
 int scale_value(const char* text) {
+  if (std::strcmp(text, "fit") == 0) return kScaleFit;
   if (text[0] < '1' || text[0] > '0' + kLargestScale || text[1] != '\0') return 0;
   return text[0] - '0';
 }
@@ -20,7 +23,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     if (std::strcmp(argv[i], "-debug") == 0) options.debug = true;
     if (std::strcmp(argv[i], "-nosound") == 0) options.sound = false;
     if (std::strcmp(argv[i], "-window") == 0) options.window = true;
-    if (std::strcmp(argv[i], "-scale") == 0 && i + 1 < argc && scale_value(argv[i + 1]) > 0) {
+    if (std::strcmp(argv[i], "-scale") == 0 && i + 1 < argc && scale_value(argv[i + 1]) != 0) {
       options.scale = scale_value(argv[i + 1]);
     }
     if (std::strcmp(argv[i], "-replay") == 0 && i + 1 < argc) options.replay = argv[++i];

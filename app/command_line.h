@@ -2,16 +2,16 @@
 #pragma once
 
 struct CommandLine {
-  bool debug = false;                  // -debug: write Data/Debug.txt
-  bool sound = true;                   // -nosound turns it off
-  bool window = false;                 // -window: a window instead of the full screen
-  int scale = 0;                       // -scale N, N from 1 to 4: the picture's enlargement; 0 when not given
+  bool debug = false;   // -debug: write Data/Debug.txt
+  bool sound = true;    // -nosound turns it off
+  bool window = false;  // -window: a window instead of the full screen
+  int scale = 0;        // -scale N (1 to 4): the whole factor; -scale fit: kScaleFit; 0 when not given
   const char* replay = nullptr;        // -replay FILE: show the game of FILE; null when not given
   const char* check_replay = nullptr;  // -check-replay FILE: check FILE and end; null when not given
 };
 
 // Looks at argv[1..argc-1]; only exact, case-sensitive "-debug", "-nosound",
-// "-window" and "-scale" followed by one of "1" to "4" count. Repeats count
+// "-window" and "-scale" followed by one of "1" to "4" or "fit" count. Repeats count
 // once (the last -scale wins); everything else is ignored, including a
 // "-scale" whose next argument is not one of those values. "-replay" and
 // "-check-replay" take the next argument, whatever it is, as their file (the

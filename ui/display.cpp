@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include "ui/background_thread.h"
+#include "ui/depth_convert.h"
 #include "ui/picture_fit.h"
 #include "ui/picture_presenter.h"
 
@@ -13,21 +14,40 @@ BITMAP* picture = nullptr;
 // picture lives as long as the process, like everything made at start-up.
 PicturePresenter& presenter = *new PicturePresenter;
 
-// A mode as large as the desktop, or a window enlarged by a whole factor;
-// false when neither could be set.
+// The depth of the screen's mode. A screen of 8 or 15 bits gets a mode of
+// its own depth, converted to by the presenter: the library's own conversion
+// to them shows the game's colours wrongly. Other screens take the picture's
+// depth, which the library shows right.
+int mode_depth(int picture_depth) {
+  const int desktop = desktop_color_depth();
+  return desktop == 8 || desktop == 15 ? desktop : picture_depth;
+}
+
+// A mode as large as the desktop, or a window of the requested size; false
+// when neither could be set.
 bool set_preferred_mode(const DisplayRequest& request, int width, int height) {
   int desktop_w = 0;
   int desktop_h = 0;
   const bool desktop_known = get_desktop_resolution(&desktop_w, &desktop_h) == 0;
   if (request.window) {
-    int factor = request.scale;
-    if (factor <= 0) factor = desktop_known ? window_factor(desktop_w, desktop_h, width, height) : 1;
-    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, width * factor, height * factor, 0, 0) == 0;
+    int window_w = width;
+    int window_h = height;
+    if (desktop_known) window_size(desktop_w, desktop_h, width, height, request.scale, &window_w, &window_h);
+    return set_gfx_mode(GFX_AUTODETECT_WINDOWED, window_w, window_h, 0, 0) == 0;
   }
-  // A desktop smaller than the picture would cut it; the picture's own mode
-  // is asked for then.
-  if (!desktop_known || desktop_w < width || desktop_h < height) return false;
+  if (!desktop_known) return false;
   return set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, desktop_w, desktop_h, 0, 0) == 0;
+}
+
+// Sets a mode at `depth`; the current colour depth is left as it was, for
+// the bitmaps the game makes.
+bool set_mode_at(const DisplayRequest& request, int width, int height, int depth) {
+  const int picture_depth = get_color_depth();
+  set_color_depth(depth);
+  const bool set =
+      set_preferred_mode(request, width, height) || set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
+  set_color_depth(picture_depth);
+  return set;
 }
 
 void release_picture() {
@@ -40,14 +60,18 @@ void release_picture() {
 
 int display_open(const DisplayRequest& request, int width, int height) {
   release_picture();
-  if (!set_preferred_mode(request, width, height) && set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) != 0) {
-    return 1;
+  const int depth = mode_depth(get_color_depth());
+  if (!set_mode_at(request, width, height, depth)) return 1;
+  if (depth == 8) {
+    PALETTE cube;
+    colour_cube_palette(cube);
+    set_palette(cube);
   }
   clear_bitmap(screen);
   BITMAP* made = create_bitmap(width, height);
   if (!made) return 1;
   clear_bitmap(made);
-  if (!presenter.start(made, fit_picture(SCREEN_W, SCREEN_H, width, height, request.scale))) {
+  if (!presenter.start(made, fit_picture(SCREEN_W, SCREEN_H, width, height, request.scale), depth)) {
     destroy_bitmap(made);
     return 1;
   }

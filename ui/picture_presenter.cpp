@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -66,14 +67,28 @@ void widen(const unsigned char* from, unsigned char* to, int left, int right, in
 
 PicturePresenter::~PicturePresenter() { stop(); }
 
-bool PicturePresenter::start(const BITMAP* picture, const PictureFit& fit) {
+bool PicturePresenter::start(const BITMAP* picture, const PictureFit& fit, int target_depth) {
   stop();
   const int depth = bitmap_color_depth(const_cast<BITMAP*>(picture));
+  if (target_depth <= 0) target_depth = depth;
   fit_ = fit;
-  shown_ = create_bitmap_ex(depth, picture->w, picture->h);
-  if (shown_ && fit.factor > 1)
-    enlarged_ = create_bitmap_ex(depth, picture->w * fit.factor, picture->h * fit.factor);
-  if (!shown_ || (fit.factor > 1 && !enlarged_)) {
+  bool made = (shown_ = create_bitmap_ex(depth, picture->w, picture->h)) != nullptr;
+  if (fit.filtered) {
+    scaler_.reset(new (std::nothrow) FilteredScaler);
+    filter_row_.reset(new (std::nothrow) std::uint32_t[picture->w]);
+    made = made && scaler_ && filter_row_ && scaler_->start(picture->w, picture->h, fit.width, fit.height) &&
+           (enlarged_ = create_bitmap_ex(target_depth, fit.width, fit.height)) != nullptr;
+    to_filter_.start(depth, kPlainRgb);
+    to_target_.start(kPlainRgb, target_depth);
+  } else {
+    if (made && target_depth != depth)
+      made = (converted_ = create_bitmap_ex(target_depth, picture->w, picture->h)) != nullptr;
+    if (made && fit.factor > 1)
+      made = (enlarged_ = create_bitmap_ex(target_depth, picture->w * fit.factor, picture->h * fit.factor)) !=
+             nullptr;
+    to_target_.start(depth, target_depth);
+  }
+  if (!made) {
     stop();
     return false;
   }
@@ -83,8 +98,11 @@ bool PicturePresenter::start(const BITMAP* picture, const PictureFit& fit) {
 
 void PicturePresenter::stop() {
   if (shown_) destroy_bitmap(shown_);
+  if (converted_) destroy_bitmap(converted_);
   if (enlarged_) destroy_bitmap(enlarged_);
-  shown_ = enlarged_ = nullptr;
+  shown_ = converted_ = enlarged_ = nullptr;
+  scaler_.reset();
+  filter_row_.reset();
 }
 
 void PicturePresenter::present(BITMAP* picture, BITMAP* target) {
@@ -117,14 +135,28 @@ void PicturePresenter::present(BITMAP* picture, BITMAP* target) {
 
 void PicturePresenter::show_band(BITMAP* picture, BITMAP* target, int top, int bottom, int left, int right) {
   const int bpp = bytes_per_pixel(picture);
-  const int factor = fit_.factor;
   const size_t row_bytes = static_cast<size_t>(right - left) * bpp;
   for (int y = top; y < bottom; ++y)
     std::memcpy(shown_->line[y] + left * bpp, picture->line[y] + left * bpp, row_bytes);
+  if (fit_.filtered) {
+    show_filtered(picture, target, top, bottom, left, right);
+    return;
+  }
+  if (converted_) {
+    for (int y = top; y < bottom; ++y)
+      to_target_.convert_row(picture->line[y], converted_->line[y], left, right);
+  }
+  show_whole(converted_ ? converted_ : picture, target, top, bottom, left, right);
+}
+
+void PicturePresenter::show_whole(BITMAP* picture, BITMAP* target, int top, int bottom, int left, int right) {
+  const int factor = fit_.factor;
   if (factor == 1) {
     blit(picture, target, left, top, fit_.x + left, fit_.y + top, right - left, bottom - top);
     return;
   }
+  const int bpp = bytes_per_pixel(picture);
+  const size_t row_bytes = static_cast<size_t>(right - left) * bpp;
   for (int y = top; y < bottom; ++y) {
     unsigned char* first = enlarged_->line[y * factor];
     widen(picture->line[y], first, left, right, factor, bpp);
@@ -135,4 +167,21 @@ void PicturePresenter::show_band(BITMAP* picture, BITMAP* target, int top, int b
   }
   blit(enlarged_, target, left * factor, top * factor, fit_.x + left * factor, fit_.y + top * factor,
        (right - left) * factor, (bottom - top) * factor);
+}
+
+void PicturePresenter::show_filtered(BITMAP* picture, BITMAP* target, int top, int bottom, int left,
+                                     int right) {
+  unsigned char* row = reinterpret_cast<unsigned char*>(filter_row_.get());
+  for (int y = top; y < bottom; ++y) {
+    to_filter_.convert_row(picture->line[y], row, left, right);
+    scaler_->put_row(y, filter_row_.get(), left, right);
+  }
+  const ScaledRect rect = scaler_->scale(left, top, right, bottom);
+  if (rect.empty()) return;
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    to_target_.convert_row(reinterpret_cast<const unsigned char*>(scaler_->row(y)), enlarged_->line[y],
+                           rect.left, rect.right);
+  }
+  blit(enlarged_, target, rect.left, rect.top, fit_.x + rect.left, fit_.y + rect.top, rect.right - rect.left,
+       rect.bottom - rect.top);
 }

@@ -1,10 +1,13 @@
-// What one presenting step costs at each whole factor (1 to 4) against one
-// step at speed 20 (33.3 ms): the full screen at the desktop's size, the
-// picture enlarged and centred, the X server's share of the work included.
+// What one presenting step costs at each whole factor (1 to 4) and at the
+// filtered fit to the whole screen (-scale fit), against one step at speed 20
+// (33.3 ms): the full screen at the desktop's size, the picture enlarged and
+// centred, the X server's share of the work included.
 // Two kinds of pictures: a game's board after each step (a few cells change)
 // and a scrolling screen like the credits (every row changes).
-// Needs an X screen of 2560 by 1920 or more for factor 4:
+// Needs an X screen of 2560 by 1920 or more for factor 4; the fit is that of
+// the X screen, so run it on the sizes to be measured:
 //   xvfb-run -a -s "-screen 0 2560x1920x24" build/bench/ui/present_timing
+//   xvfb-run -a -s "-screen 0 1366x768x24" build/bench/ui/present_timing
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include <allegro/platform/aintunix.h>
@@ -114,11 +117,21 @@ Costs present_costs(const std::vector<BITMAP*>& frames) {
 
 double median(const std::vector<double>& sorted) { return sorted[sorted.size() / 2]; }
 
-void print_costs(int factor, const char* what, const Costs& costs, double step_ms) {
+void print_costs(const char* size, const char* what, const Costs& costs, double step_ms) {
   const std::vector<double>& wall = costs.wall;
-  std::printf("%6d  %-7s  %9.3f  %6.1f%%  %9.3f  %9.3f  %6.1f%%  %9.3f  %6.1f%%\n", factor, what,
-              median(wall), 100 * median(wall) / step_ms, wall[wall.size() * 99 / 100], wall.back(),
+  std::printf("%-9s  %-7s  %9.3f  %6.1f%%  %9.3f  %9.3f  %6.1f%%  %9.3f  %6.1f%%\n", size, what, median(wall),
+              100 * median(wall) / step_ms, wall[wall.size() * 99 / 100], wall.back(),
               100 * wall.back() / step_ms, median(costs.cpu), 100 * median(costs.cpu) / step_ms);
+}
+
+// "2", or "fit 1024x768" for the filtered fit.
+void describe(int wanted, char (&text)[32]) {
+  if (wanted == kScaleFit) {
+    const PictureFit fit = fit_picture(SCREEN_W, SCREEN_H, kWidth, kHeight, kScaleFit);
+    std::snprintf(text, sizeof text, "fit %dx%d", fit.width, fit.height);
+  } else {
+    std::snprintf(text, sizeof text, "%d", wanted);
+  }
 }
 
 void release(std::vector<BITMAP*>& frames) {
@@ -147,24 +160,26 @@ int main() {
   const double step_ms = 1000.0 / steps_per_second(kMaxSpeed);
   std::printf("X screen %dx%d at 16 bits; one step at speed %d takes %.1f ms\n", desktop_w, desktop_h,
               kMaxSpeed, step_ms);
-  std::printf("        (wall clock, the X server's work included)                  (this thread's CPU)\n");
-  std::printf("factor  picture  median ms  of step  99%% in ms   worst ms  of step  median ms  of step\n");
+  std::printf("           (wall clock, the X server's work included)                  (this thread's CPU)\n");
+  std::printf("factor     picture  median ms  of step  99%% in ms   worst ms  of step  median ms  of step\n");
   bool all_cheap = true;
-  for (int factor = 1; factor <= kLargestFactor; ++factor) {
+  for (int factor : {1, 2, 3, kLargestFactor, kScaleFit}) {
     DisplayRequest request;
     request.scale = factor;
     if (display_open(request, kWidth, kHeight) != 0) {
       std::fprintf(stderr, "no graphics mode\n");
       return 1;
     }
-    if (SCREEN_W < kWidth * factor || SCREEN_H < kHeight * factor) {
-      std::printf("%6d  skipped: the screen is %dx%d, too small for it\n", factor, SCREEN_W, SCREEN_H);
+    if (factor != kScaleFit && (SCREEN_W < kWidth * factor || SCREEN_H < kHeight * factor)) {
+      std::printf("%-9d  skipped: the screen is %dx%d, too small for it\n", factor, SCREEN_W, SCREEN_H);
       continue;
     }
     Costs game_costs = present_costs(game);
     Costs scroll_costs = present_costs(scroll);
-    print_costs(factor, "game", game_costs, step_ms);
-    print_costs(factor, "scroll", scroll_costs, step_ms);
+    char size[32];
+    describe(factor, size);
+    print_costs(size, "game", game_costs, step_ms);
+    print_costs(size, "scroll", scroll_costs, step_ms);
     // A game step's picture must go out well within the step.
     all_cheap = all_cheap && median(game_costs.wall) < step_ms / 10;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/picture_fit.h"
+
 namespace {
 
 CommandLine parse(std::vector<const char*> args) {
@@ -53,6 +55,11 @@ TEST(CommandLine, WindowAndScaleTakeOnlyExactValues) {
       {{"-window", "-scale", "3"}, true, 3, false},
       {{"-scale", "2", "-scale", "3"}, false, 3, false},
       {{"-scale", "3", "-scale", "9"}, false, 3, false},
+      {{"-scale", "fit"}, false, kScaleFit, false},
+      {{"-scale", "fit", "-scale", "2"}, false, 2, false},
+      {{"-scale", "2", "-scale", "fit"}, false, kScaleFit, false},
+      {{"-scale", "Fit"}, false, 0, false},
+      {{"-scale", "fit2"}, false, 0, false},
       {{"-scale", "0"}, false, 0, false},
       {{"-scale", "5"}, false, 0, false},
       {{"-scale", "22"}, false, 0, false},

@@ -60,12 +60,12 @@ def wait_until(predicate, timeout, what):
 
 
 class XServer:
-    """A private Xvfb of `size` (width, height), started on a free display number."""
+    """A private Xvfb of `size` (width, height) and `depth` bits, started on a free display number."""
 
-    def __init__(self, size=(WIDTH, HEIGHT)):
+    def __init__(self, size=(WIDTH, HEIGHT), depth=24):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % tuple(size),
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx%d" % (size + (depth,)),
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
@@ -198,6 +198,31 @@ def shrink(raw, size, factor, left, top, black_around=True):
     return bytes(picture)
 
 
+def fitted_picture(screen, args):
+    """Where the full screen shows the picture on a `screen` (width, height), given the
+    game's `args`: ("whole", factor, x, y) or ("filtered", width, height, x, y), as the
+    game's fit does (a whole factor of 2 or more where one fits, or the one -scale
+    asks for, else the largest 4:3 size that fits, filtered)."""
+    args = list(args)
+    wanted = 0
+    for i, arg in enumerate(args[:-1]):
+        if arg == "-scale" and args[i + 1] in ("1", "2", "3", "4", "fit"):
+            wanted = args[i + 1]
+    sw, sh = screen
+    largest = min(sw // WIDTH, sh // HEIGHT)
+    if largest >= 1 and wanted != "fit" and (wanted != 0 or largest >= 2):
+        factor = min(int(wanted), largest) if wanted else largest
+        return ("whole", factor, (sw - WIDTH * factor) // 2, (sh - HEIGHT * factor) // 2)
+    if sw * HEIGHT <= sh * WIDTH:
+        width, height = sw, sw * HEIGHT // WIDTH
+    else:
+        width, height = sh * WIDTH // HEIGHT, sh
+    if width % WIDTH == 0 and height == width * HEIGHT // WIDTH:
+        factor = width // WIDTH
+        return ("whole", factor, (sw - width) // 2, (sh - height) // 2)
+    return ("filtered", width, height, (sw - width) // 2, (sh - height) // 2)
+
+
 def near(a, b, tolerance):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
@@ -206,19 +231,26 @@ class GameRun:
     """The game in a fresh working folder on a private X server."""
 
     def __init__(self, args=(), data_file=DATA_FILE, capture_sound=False, keep_folder=None,
-                 screen=(WIDTH, HEIGHT), picture=None, screen_size=None, shared_screen=False):
+                 screen=(WIDTH, HEIGHT), picture=None, screen_size=None, shared_screen=False, depth=24):
         """`screen` (or `screen_size`) is the X screen's size; `picture` (factor, x, y,
         window) says where screenshots find the game's picture: enlarged by factor with its
         corner at (x, y) on the root window, or in the game's own window when `window` is
         true. Without it, the picture is where the full screen puts it: enlarged by the
         largest whole factor that fits, centred (on 640x480, the root window itself).
         `shared_screen` says other windows stand beside the picture, so what lies
-        around it is not checked."""
+        around it is not checked. Where the full screen shows the picture filtered
+        (`fitted_picture`), `screenshot` refuses to compare pixels: such tests pass
+        -scale 1 or look at `filtered_shot`. `depth` is the X screen's depth."""
         screen = tuple(screen_size or screen)
-        if picture is None and screen != (WIDTH, HEIGHT):
-            factor = max(1, min(screen[0] // WIDTH, screen[1] // HEIGHT))
-            picture = (factor, (screen[0] - WIDTH * factor) // 2, (screen[1] - HEIGHT * factor) // 2, False)
-        self.server = XServer(screen)
+        self.filtered = None
+        if picture is None and screen != (WIDTH, HEIGHT) and "-window" not in args:
+            fit = fitted_picture(screen, args)
+            if fit[0] == "whole":
+                picture = (fit[1], fit[2], fit[3], False)
+            else:
+                self.filtered = fit[1:]
+        self.depth = depth
+        self.server = XServer(screen, depth)
         self.screen_size = screen
         self.picture = picture
         self.shared_screen = shared_screen
@@ -324,6 +356,10 @@ class GameRun:
     def grab(self, window="root", size=None):
         """The raw RGB pixels of a window (the root by default) of `size`."""
         width, height = size or self.screen_size
+        if window == "root" and self.depth == 8:
+            # The game's colours are in its own window's colour map, which the
+            # root window's shot would not use.
+            window = self.screen_window()
         window_id = root_window(self.env["DISPLAY"]) if window == "root" else int(window, 0)
         raw = window_rgb(self.env["DISPLAY"], window_id, (width, height))
         if raw is not None:
@@ -383,9 +419,40 @@ class GameRun:
                 return True
         return False
 
+    def screen_window(self):
+        """The id of the innermost window that covers the whole screen: the game's
+        picture on the full screen, which holds its colour map ("root" while there is none)."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True).stdout
+        whole = " %dx%d+0+0 " % self.screen_size
+        found = [line.split()[0] for line in tree.splitlines()[1:] if whole in line and "root window" not in line]
+        return found[-1] if found else "root"  # before the game's window is up
+
+    def filtered_shot(self):
+        """The filtered picture as the screen shows it: its raw RGB rows, after
+        checking that the screen is black around it. Only for a filtered fit."""
+        if self.filtered is None:
+            raise AssertionError("the picture is not filtered here")
+        width, height, left, top = self.filtered
+        raw = self.grab()
+        sw, sh = self.screen_size
+        picture = bytearray()
+        for y in range(sh):
+            line = raw[y * sw * 3:(y + 1) * sw * 3]
+            inside = top <= y < top + height
+            around = line[:left * 3] + line[(left + width) * 3:] if inside else line
+            if any(around):
+                raise AssertionError("screen row %d is not black around the picture" % y)
+            if inside:
+                picture += line[left * 3:(left + width) * 3]
+        return bytes(picture)
+
     def screenshot(self):
         """The game's 640x480 picture. On a larger screen the shot must be that picture
         exactly enlarged at its place, black around it; anything else fails the test."""
+        if self.filtered is not None:
+            raise AssertionError("the picture is filtered on this screen: it cannot be compared pixel for "
+                                 "pixel (pass -scale 1, or use filtered_shot)")
         if self.picture is None:
             return Screen(self.grab())
         factor, left, top, window = self.picture

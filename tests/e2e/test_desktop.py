@@ -25,7 +25,7 @@ def last_frame(run):
 
 class LostFocus(unittest.TestCase):
     def test_a_lost_focus_pauses_a_running_game_only_and_the_theme_plays_on(self):
-        with GameRun(args=["-debug"], capture_sound=True, screen_size=LARGE_SCREEN,
+        with GameRun(args=["-debug", "-scale", "1"], capture_sound=True, screen_size=LARGE_SCREEN,
                      shared_screen=True) as run:
             open_main_menu(run)
             picture = x_window.picture_window(run.env, LARGE_SCREEN)
