@@ -30,6 +30,7 @@ long long now_ms() {
 }
 
 int (*chained_callback)(int) = nullptr;
+bool chained = false;
 
 int on_key(int key) {
   last_key_ms = now_ms();
@@ -54,9 +55,12 @@ int sleep_limit_ms() { return now_ms() - last_key_ms.load() < kKeyLandingMs ? kN
 
 int wake_install() {
   if (!make_pipe()) return -1;
-  if (keyboard_callback != on_key) {
+  // Once only: with a filter in front of it (ui/hot_keys), a second chaining
+  // would chain the wake-up to the filter that calls it, a loop for ever.
+  if (!chained) {
     chained_callback = keyboard_callback;
     keyboard_callback = on_key;
+    chained = true;
   }
   return 0;
 }

@@ -4,8 +4,8 @@
 // instead of polling, so an idle game costs no CPU.
 #pragma once
 
-// Starts announcing keys: chains onto the library's keyboard callback. Call
-// after install_keyboard. Returns 0, or -1 when no wake-up could be made (the
+// Starts announcing keys: chains onto the library's keyboard callback, once
+// (calling again changes nothing). Call after install_keyboard. Returns 0, or -1 when no wake-up could be made (the
 // waits then return at once, as a polling loop would).
 int wake_install();
 
