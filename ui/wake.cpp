@@ -31,6 +31,7 @@ long long now_ms() {
 
 int (*chained_callback)(int) = nullptr;
 bool chained = false;
+void (*wake_service)() = nullptr;
 
 int on_key(int key) {
   last_key_ms = now_ms();
@@ -79,4 +80,7 @@ void wake_wait() {
   pollfd readable{wake_pipe[0], POLLIN, 0};
   poll(&readable, 1, sleep_limit_ms());
   drain();
+  if (wake_service) wake_service();
 }
+
+void wake_set_service(void (*service)()) { wake_service = service; }
