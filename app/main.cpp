@@ -20,6 +20,7 @@
 #include "ttf/ttf.h"
 #include "ui/background_thread.h"
 #include "ui/display.h"
+#include "ui/hot_keys.h"
 #include "ui/main_menu.h"
 #include "ui/wake.h"
 #include "ui/window_events.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
   // Without it the waiting screens poll instead of sleeping: slower to idle,
   // never wrong.
   wake_install();
+  hot_keys_install();  // in front of the wake-up, which then hears the filtered key
 
   debug_log.set_enabled(options.debug ? 1 : 0);
   if (options.debug) debug_log.write_start_banner();

@@ -32,7 +32,7 @@ Replay game_record;  // the game under way, or the last one
 }  // namespace
 
 void game_tick() {
-  if (game_board.run_state != ENABLED) return;
+  if (game_board.run_state != ENABLED || display_switch_under_way()) return;
   ++pending_ticks;
   wake_signal();
 }
@@ -122,7 +122,16 @@ void pause_after_stall(GameRun& run) {
   run.picture_stale = true;
 }
 
+// The time the display switches took since the last pass is no time the
+// game was stopped in.
+void leave_out_display_switches(GameRun& run) {
+  const auto switched = display_switch_time();
+  run.last_pass_end += switched - run.switch_time_seen;
+  run.switch_time_seen = switched;
+}
+
 bool play_one_pass(GameRun& run, RenderStep render) {
+  leave_out_display_switches(run);
   if (stalled(run)) pause_after_stall(run);
   if (work_off_pending_ticks(run)) run.picture_stale = true;
   if (run.picture_stale) {

@@ -6,13 +6,14 @@
 #include <chrono>
 
 #include "game/replay.h"
+#include "ui/hot_keys.h"
 
 // Timer ticks not yet turned into steps; the timer thread adds, the game
 // loop takes away.
 extern std::atomic<int> pending_ticks;
 
 // The timer callback: counts one tick while the board runs, nothing while
-// the pause screen is up.
+// the pause screen is up or the display is being switched.
 void game_tick();
 
 // Plays one game on `game_board`, from reset to the closed game-over box.
@@ -36,6 +37,9 @@ struct GameRun {
   // When the last pass ended: a long silence since means the program was
   // stopped (a suspended laptop, Ctrl-Z, a debugger).
   std::chrono::steady_clock::time_point last_pass_end = std::chrono::steady_clock::now();
+  // display_switch_time() as the game last saw it: a switch is a pause of
+  // its own length, not a stall.
+  std::chrono::steady_clock::duration switch_time_seen = display_switch_time();
 };
 
 // More than this much time's worth of missed steps is a stall, not a slow

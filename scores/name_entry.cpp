@@ -11,6 +11,7 @@
 #include "scores/name_text.h"
 #include "ttf/ttf.h"
 #include "ui/display.h"
+#include "ui/hot_keys.h"
 #include "ui/key_wait.h"
 #include "ui/window_events.h"
 
@@ -115,6 +116,7 @@ std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y,
   std::unique_ptr<char[]> text(new (std::nothrow) char[kMaxNameBytes + 1]);
   if (!text) return nullptr;
   NameLine line{canvas, text_font, x, y, colour, text.get(), 0, 0, max_chars, x};
+  hot_keys_typing_name(true);  // M is a letter here
   redraw(line, true);
   copy_to_screen(canvas);
   bool done = false;
@@ -132,6 +134,7 @@ std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y,
       copy_to_screen(canvas);
     }
   }
+  hot_keys_typing_name(false);
   redraw(line, false);
   copy_to_screen(canvas);
   return text;

@@ -13,6 +13,7 @@ BITMAP* picture = nullptr;
 // Never destroyed: the library shuts down before static objects are, and the
 // picture lives as long as the process, like everything made at start-up.
 PicturePresenter& presenter = *new PicturePresenter;
+DisplayRequest current_request;  // what display_open was asked, window or not as now
 
 // The depth of the screen's mode. A screen of 8 or 15 bits gets a mode of
 // its own depth, converted to by the presenter: the library's own conversion
@@ -76,7 +77,30 @@ int display_open(const DisplayRequest& request, int width, int height) {
     return 1;
   }
   picture = made;
+  current_request = request;
   return 0;
+}
+
+int display_switch_window() {
+  if (!picture) return kDisplayKept;
+  presenter.stop();
+  DisplayRequest turned = current_request;
+  turned.window = !turned.window;
+  int result = kDisplaySwitched;
+  if (set_preferred_mode(turned, picture->w, picture->h)) {
+    current_request = turned;
+  } else if (set_preferred_mode(current_request, picture->w, picture->h) ||
+             set_gfx_mode(GFX_AUTODETECT, picture->w, picture->h, 0, 0) == 0) {
+    result = kDisplayKept;
+  } else {
+    return kDisplayLost;
+  }
+  clear_bitmap(screen);
+  if (!presenter.start(picture,
+                       fit_picture(SCREEN_W, SCREEN_H, picture->w, picture->h, current_request.scale)))
+    return kDisplayLost;
+  display_present();
+  return result;
 }
 
 BITMAP* display_picture() { return picture ? picture : screen; }

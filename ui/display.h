@@ -26,6 +26,18 @@ struct DisplayRequest {
 // be made. Opening again replaces the mode and the picture.
 int display_open(const DisplayRequest& request, int width, int height);
 
+// What display_switch_window did.
+constexpr int kDisplaySwitched = 0;  // the other of window and full screen is set
+constexpr int kDisplayKept = 1;      // that could not be had; the mode is as it was
+constexpr int kDisplayLost = 2;      // no mode could be set again: nothing shows
+
+// Sets the mode again with the choice of window or full screen turned over,
+// the rest of display_open's request kept, and shows the same picture (the
+// same bitmap, with all it holds) whole on it. When the other mode cannot be
+// had, the one before is set again. Does nothing but return kDisplayKept
+// before display_open.
+int display_switch_window();
+
 // The picture every screen draws on. Before display_open (unit tests, timing
 // programs) it is `screen` itself.
 BITMAP* display_picture();

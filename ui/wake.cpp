@@ -30,6 +30,8 @@ long long now_ms() {
 }
 
 int (*chained_callback)(int) = nullptr;
+bool chained = false;
+void (*wake_service)() = nullptr;
 
 int on_key(int key) {
   last_key_ms = now_ms();
@@ -54,9 +56,12 @@ int sleep_limit_ms() { return now_ms() - last_key_ms.load() < kKeyLandingMs ? kN
 
 int wake_install() {
   if (!make_pipe()) return -1;
-  if (keyboard_callback != on_key) {
+  // Once only: with a filter in front of it (ui/hot_keys), a second chaining
+  // would chain the wake-up to the filter that calls it, a loop for ever.
+  if (!chained) {
     chained_callback = keyboard_callback;
     keyboard_callback = on_key;
+    chained = true;
   }
   return 0;
 }
@@ -75,4 +80,7 @@ void wake_wait() {
   pollfd readable{wake_pipe[0], POLLIN, 0};
   poll(&readable, 1, sleep_limit_ms());
   drain();
+  if (wake_service) wake_service();
 }
+
+void wake_set_service(void (*service)()) { wake_service = service; }

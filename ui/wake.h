@@ -4,9 +4,9 @@
 // instead of polling, so an idle game costs no CPU.
 #pragma once
 
-// Starts announcing keys: chains onto the library's keyboard callback. Call
-// after install_keyboard. Returns 0, or -1 when no wake-up could be made (the
-// waits then return at once, as a polling loop would).
+// Starts announcing keys: chains onto the library's keyboard callback, once
+// (calling again changes nothing). Call after install_keyboard. Returns 0, or -1 when no wake-up could be
+// made (the waits then return at once, as a polling loop would).
 int wake_install();
 
 // Wakes the screen that sleeps in wake_wait, or the next one to sleep there.
@@ -20,3 +20,7 @@ void wake_signal();
 // yet, and looks again: a signal that came between the look and the sleep
 // ends the sleep at once, so nothing is missed. Spurious returns are allowed.
 void wake_wait();
+
+// Has wake_wait run `service` on its own thread each time it wakes, before it
+// returns: the work that keys ask of every screen alike (ui/hot_keys).
+void wake_set_service(void (*service)());

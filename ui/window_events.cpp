@@ -29,6 +29,7 @@ int install_focus_watch() {
   // (timers, sound and all); the game pauses itself instead and the theme
   // plays on.
   if (set_display_switch_mode(SWITCH_BACKGROUND) != 0) return -1;
+  remove_display_switch_callback(on_switch_out);
   return set_display_switch_callback(SWITCH_OUT, on_switch_out);
 }
 

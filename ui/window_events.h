@@ -23,7 +23,8 @@ extern WindowEvents window_events;
 int install_close_button();
 // Keeps the game running while the window is in the background and watches
 // for lost focus. Setting a graphics mode drops the switch callbacks, so
-// call after set_gfx_mode. 0 on success, non-zero when the driver cannot.
+// call after set_gfx_mode; calling again installs the watch once. 0 on
+// success, non-zero when the driver cannot.
 int install_focus_watch();
 
 // Raises the close request, as the close button does, and wakes the screen

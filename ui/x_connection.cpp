@@ -1,7 +1,10 @@
 #include "ui/x_connection.h"
 
 #include <X11/Xlib.h>
+#include <allegro.h>
+#include <allegro/platform/aintunix.h>
 #include <dlfcn.h>
+#include <xalleg.h>
 
 #include <atomic>
 
@@ -21,6 +24,14 @@ Function xlib(const char* name) {
 }  // namespace
 
 int x_connection_fd() { return open_fd.load(); }
+
+void x_connection_take_events() {
+  if (open_fd.load() < 0 || _xwin.display == nullptr) return;
+  XLOCK();
+  XSync(_xwin.display, False);
+  XUNLOCK();
+  _xwin_handle_input();
+}
 
 extern "C" Display* XOpenDisplay(const char* name) {
   using Open = Display* (*)(const char*);

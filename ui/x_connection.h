@@ -6,3 +6,9 @@
 // The descriptor of the connection the library has open, or -1 before it
 // opens one and after it closes it.
 int x_connection_fd();
+
+// Waits until the server has answered everything the library sent it, then
+// hands the events that came with the answers to the library's input
+// handler on the calling thread: their callbacks have run when it returns.
+// Does nothing without a connection.
+void x_connection_take_events();

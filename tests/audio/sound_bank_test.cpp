@@ -134,6 +134,62 @@ TEST_F(SoundBankTest, PlayedThemeStartsAgainAfterItsEnd) {
   EXPECT_EQ(rounds, wanted_rounds);
 }
 
+// The voice the bank plays `sample` on, or kMaxVoices when none.
+int voice_of(const SAMPLE* sample) {
+  int voice = 0;
+  while (voice < kMaxVoices && voice_check(voice) != sample) ++voice;
+  return voice;
+}
+
+// True when the voice's position moves within a few passes of the mixer.
+bool moves(int voice) {
+  const int before = voice_get_position(voice);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (voice_get_position(voice) != before) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST_F(SoundBankTest, SilencingStopsTheVoiceAndRestoringStartsItAgain) {
+  SoundBank bank;
+  bank.set_enabled(1);
+  ASSERT_NE(digi_driver->id, DIGI_NONE);
+  SAMPLE* theme = short_sample();
+  ASSERT_NE(theme, nullptr);
+  bank.store(SND_MAIN_THEME, theme);
+  bank.play(SND_MAIN_THEME);
+  const int voice = voice_of(theme);
+  ASSERT_LT(voice, kMaxVoices) << "the theme is on no voice";
+  EXPECT_TRUE(moves(voice));
+
+  bank.set_silenced(true);
+  EXPECT_TRUE(bank.silenced());
+  EXPECT_FALSE(moves(voice));
+  EXPECT_EQ(voice_check(voice), theme) << "a silenced tune keeps its voice";
+
+  bank.set_silenced(false);
+  EXPECT_FALSE(bank.silenced());
+  EXPECT_TRUE(moves(voice));
+}
+
+TEST_F(SoundBankTest, ATunePlayedWhileSilencedWaitsOnItsVoice) {
+  SoundBank bank;
+  bank.set_enabled(1);
+  ASSERT_NE(digi_driver->id, DIGI_NONE);
+  SAMPLE* theme = short_sample();
+  ASSERT_NE(theme, nullptr);
+  bank.store(SND_MAIN_THEME, theme);
+  bank.set_silenced(true);
+  bank.play(SND_MAIN_THEME);
+  const int voice = voice_of(theme);
+  ASSERT_LT(voice, kMaxVoices) << "the theme is on no voice";
+  EXPECT_FALSE(moves(voice));
+  bank.set_silenced(false);
+  EXPECT_TRUE(moves(voice));
+}
+
 TEST_F(SoundBankTest, AnEmptySampleIsReportedAndLeavesTheSlotSilent) {
   SoundBank bank;
   bank.set_enabled(1);
