@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
 
   debug_log.set_enabled(options.debug ? 1 : 0);
   if (options.debug) debug_log.write_start_banner();
+  background_thread_sound_starting(true);         // what the driver registers is the sound's
   sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
+  background_thread_sound_starting(false);
   display_request.window = options.window;
   display_request.scale = options.scale;
 

@@ -16,11 +16,11 @@
 
 namespace {
 
-// The X input handler alone can sleep until the server writes; the long
-// sleep is a safety net for events that Xlib took off the connection on
-// another thread (a drawn picture nudges a pass at once). A sound driver
-// beside it writes one fragment of about 23 ms per pass, so it must come
-// round well within a fragment, or the card runs dry.
+// The X input handler can sleep until the server writes; the long sleep is
+// a safety net for events that Xlib took off the connection on another
+// thread (a drawn picture nudges a pass at once). A running sound driver
+// writes one fragment of about 23 ms per pass, so it must come round well
+// within a fragment, or the card runs dry.
 constexpr int kInputOnlySleepMs = 50;
 constexpr int kWithSoundSleepMs = 10;
 // Never more often than the library's own thread, whatever the descriptors
@@ -33,7 +33,9 @@ struct Manager {
   pthread_cond_t enabled;
   int disabled = 0;
   bg_func functions[kMostFunctions] = {};
-  int function_count = 0;
+  bool is_sound[kMostFunctions] = {};  // registered while the sound started
+  bool sound_starting = false;
+  bool sound_paused = false;
   pthread_t thread{};
   bool running = false;
   std::atomic<bool> stopping{false};
@@ -51,11 +53,18 @@ void make_lock() {
   pthread_cond_init(&manager.enabled, nullptr);
 }
 
+// Call with the lock held.
+bool runs(int slot) {
+  return manager.functions[slot] != nullptr && !(manager.is_sound[slot] && manager.sound_paused);
+}
+
 int sleep_limit_ms() {
   pthread_mutex_lock(&manager.lock);
-  const int count = manager.function_count;
+  bool sound_runs = false;
+  for (int slot = 0; slot < kMostFunctions; ++slot)
+    sound_runs = sound_runs || (manager.is_sound[slot] && runs(slot));
   pthread_mutex_unlock(&manager.lock);
-  return count > 1 ? kWithSoundSleepMs : kInputOnlySleepMs;
+  return sound_runs ? kWithSoundSleepMs : kInputOnlySleepMs;
 }
 
 void drain_nudges() {
@@ -74,8 +83,8 @@ void sleep_until_work() {
 void run_functions() {
   pthread_mutex_lock(&manager.lock);
   while (manager.disabled > 0) pthread_cond_wait(&manager.enabled, &manager.lock);
-  for (bg_func function : manager.functions) {
-    if (function != nullptr) function(1);
+  for (int slot = 0; slot < kMostFunctions; ++slot) {
+    if (runs(slot)) manager.functions[slot](1);
   }
   pthread_mutex_unlock(&manager.lock);
 }
@@ -120,17 +129,17 @@ void stop() {
   manager.running = false;
   pthread_mutex_lock(&manager.lock);
   for (bg_func& function : manager.functions) function = nullptr;
-  manager.function_count = 0;
+  for (bool& sound : manager.is_sound) sound = false;
   pthread_mutex_unlock(&manager.lock);
 }
 
 int register_function(bg_func function) {
   pthread_mutex_lock(&manager.lock);
   int result = -1;
-  for (bg_func& slot : manager.functions) {
-    if (slot == nullptr) {
-      slot = function;
-      ++manager.function_count;
+  for (int slot = 0; slot < kMostFunctions; ++slot) {
+    if (manager.functions[slot] == nullptr) {
+      manager.functions[slot] = function;
+      manager.is_sound[slot] = manager.sound_starting;
       result = 0;
       break;
     }
@@ -142,10 +151,10 @@ int register_function(bg_func function) {
 
 int unregister_function(bg_func function) {
   pthread_mutex_lock(&manager.lock);
-  for (bg_func& slot : manager.functions) {
-    if (slot == function) {
-      slot = nullptr;
-      --manager.function_count;
+  for (int slot = 0; slot < kMostFunctions; ++slot) {
+    if (manager.functions[slot] == function) {
+      manager.functions[slot] = nullptr;
+      manager.is_sound[slot] = false;
     }
   }
   pthread_mutex_unlock(&manager.lock);
@@ -188,6 +197,19 @@ void background_thread_install() {
   _bg_man_pthreads.enable_interrupts = enable_interrupts;
   _bg_man_pthreads.disable_interrupts = disable_interrupts;
   _bg_man_pthreads.interrupts_disabled = interrupts_disabled;
+}
+
+void background_thread_sound_starting(bool starting) {
+  pthread_mutex_lock(&manager.lock);
+  manager.sound_starting = starting;
+  pthread_mutex_unlock(&manager.lock);
+}
+
+void background_thread_pause_sound(bool paused) {
+  pthread_mutex_lock(&manager.lock);
+  manager.sound_paused = paused;
+  pthread_mutex_unlock(&manager.lock);
+  background_thread_nudge();  // a sleep under way ends, and the next one has the new length
 }
 
 void background_thread_nudge() {

@@ -8,6 +8,16 @@
 // allegro_init; the library starts and stops the thread itself.
 void background_thread_install();
 
+// Between true and false, every function the library registers is the
+// sound driver's: call around install_sound. A sound driver known as such
+// is what makes the thread come round every 10 ms rather than every 50.
+void background_thread_sound_starting(bool starting);
+
+// True stops running the sound driver's functions (the card is fed nothing
+// and the thread sleeps as long as with no sound); false runs them again.
+// The driver's stalled card picks up where it was on the next pass.
+void background_thread_pause_sound(bool paused);
+
 // Asks for a pass of the background work now, as after a picture was drawn
 // on the screen: the pass sends it to the server. Async-signal-safe.
 void background_thread_nudge();

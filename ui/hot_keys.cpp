@@ -6,6 +6,7 @@
 
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
+#include "ui/background_thread.h"
 #include "ui/display.h"
 #include "ui/wake.h"
 #include "ui/window_events.h"
@@ -45,8 +46,11 @@ int on_key(int key) {
   return chained_callback ? chained_callback(filtered) : filtered;
 }
 
+// A silenced tune costs what no sound costs: the voice stops where it is
+// and the driver is no longer fed at all.
 void turn_tune_over() {
   sound_bank.set_silenced(!sound_bank.silenced());
+  background_thread_pause_sound(sound_bank.silenced());
   debug_log.write_line(sound_bank.silenced() ? "SOUND:Tune silenced" : "SOUND:Tune playing again", -1);
 }
 

@@ -167,6 +167,15 @@ def all_silent(raw):
 
 
 class Silence(unittest.TestCase):
+    def assert_card_left_alone(self, run):
+        """A silenced tune feeds the card nothing at all (it costs what -nosound costs): over three seconds
+        the capture grows by no more than the pass that was under way at the M, a small part of a second.
+        Fed silence instead, it would grow by a second a second."""
+        silenced_at = len(run.captured_sound())
+        time.sleep(3)  # a stretch of wall time is what is checked
+        self.assertLess(len(run.captured_sound()) - silenced_at, RATE_BYTES // 4,
+                        "the card was fed while the tune was silenced")
+
     def test_m_silences_the_tune_in_the_menu_and_brings_it_back(self):
         with GameRun(args=["-debug"], capture_sound=True) as run:
             run.start()
@@ -175,11 +184,7 @@ class Silence(unittest.TestCase):
                        if len(run.captured_sound()) > RATE_BYTES else False, 60, "the tune")
             run.key("m")
             run.wait_for_log("SOUND:Tune silenced\n")
-            # What the mixer had made before the M may still be written; a second on, only silence.
-            silenced_at = len(run.captured_sound())
-            wait_until(lambda: len(run.captured_sound()) > silenced_at + 4 * RATE_BYTES, 60,
-                       "four seconds of sound after the M")
-            self.assertTrue(all_silent(run.captured_sound()[silenced_at + RATE_BYTES:]))
+            self.assert_card_left_alone(run)
             self.assertTrue(main_menu_shown(run.screenshot(), 0), "the M did nothing else")
             run.key("m")
             run.wait_for_log("SOUND:Tune playing again\n")
@@ -191,10 +196,7 @@ class Silence(unittest.TestCase):
             run.key("m")
             run.wait_for_log("SOUND:Tune silenced\n", after=run.log().find("SOUND:Tune playing again"))
             switch(run, "F11")
-            silenced_at = len(run.captured_sound())
-            wait_until(lambda: len(run.captured_sound()) > silenced_at + 3 * RATE_BYTES, 60,
-                       "three seconds of sound after the switch")
-            self.assertTrue(all_silent(run.captured_sound()[silenced_at + RATE_BYTES:]))
+            self.assert_card_left_alone(run)
             run.key("Escape")
             self.assertEqual(run.wait_exit(), 0)
 
