@@ -40,15 +40,28 @@ bool set_preferred_mode(const DisplayRequest& request, int width, int height) {
   return set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, desktop_w, desktop_h, 0, 0) == 0;
 }
 
-// Sets a mode at `depth`; the current colour depth is left as it was, for
+// Sets a mode at `depth` (with the library's own choice of mode as the last
+// resort when `fallback`); the current colour depth is left as it was, for
 // the bitmaps the game makes.
-bool set_mode_at(const DisplayRequest& request, int width, int height, int depth) {
+bool set_mode_at(const DisplayRequest& request, int width, int height, int depth, bool fallback) {
   const int picture_depth = get_color_depth();
   set_color_depth(depth);
-  const bool set =
-      set_preferred_mode(request, width, height) || set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
+  const bool set = set_preferred_mode(request, width, height) ||
+                   (fallback && set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0);
   set_color_depth(picture_depth);
   return set;
+}
+
+// Gets the new mode ready for `made`: the palette of an 8-bit screen, black,
+// and the presenter placed for `request`.
+bool start_presenting(const DisplayRequest& request, BITMAP* made, int depth) {
+  if (depth == 8) {
+    PALETTE cube;
+    colour_cube_palette(cube);
+    set_palette(cube);
+  }
+  clear_bitmap(screen);
+  return presenter.start(made, fit_picture(SCREEN_W, SCREEN_H, made->w, made->h, request.scale), depth);
 }
 
 void release_picture() {
@@ -62,17 +75,11 @@ void release_picture() {
 int display_open(const DisplayRequest& request, int width, int height) {
   release_picture();
   const int depth = mode_depth(get_color_depth());
-  if (!set_mode_at(request, width, height, depth)) return 1;
-  if (depth == 8) {
-    PALETTE cube;
-    colour_cube_palette(cube);
-    set_palette(cube);
-  }
-  clear_bitmap(screen);
+  if (!set_mode_at(request, width, height, depth, true)) return 1;
   BITMAP* made = create_bitmap(width, height);
   if (!made) return 1;
   clear_bitmap(made);
-  if (!presenter.start(made, fit_picture(SCREEN_W, SCREEN_H, width, height, request.scale), depth)) {
+  if (!start_presenting(request, made, depth)) {
     destroy_bitmap(made);
     return 1;
   }
@@ -86,19 +93,16 @@ int display_switch_window() {
   presenter.stop();
   DisplayRequest turned = current_request;
   turned.window = !turned.window;
+  const int depth = mode_depth(get_color_depth());
   int result = kDisplaySwitched;
-  if (set_preferred_mode(turned, picture->w, picture->h)) {
+  if (set_mode_at(turned, picture->w, picture->h, depth, false)) {
     current_request = turned;
-  } else if (set_preferred_mode(current_request, picture->w, picture->h) ||
-             set_gfx_mode(GFX_AUTODETECT, picture->w, picture->h, 0, 0) == 0) {
+  } else if (set_mode_at(current_request, picture->w, picture->h, depth, true)) {
     result = kDisplayKept;
   } else {
     return kDisplayLost;
   }
-  clear_bitmap(screen);
-  if (!presenter.start(picture,
-                       fit_picture(SCREEN_W, SCREEN_H, picture->w, picture->h, current_request.scale)))
-    return kDisplayLost;
+  if (!start_presenting(current_request, picture, depth)) return kDisplayLost;
   display_present();
   return result;
 }
