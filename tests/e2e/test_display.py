@@ -201,6 +201,21 @@ class ScreenDepths(unittest.TestCase):
                                         for known in self.reference_colours),
                                     "the credits show %s" % (colour,))
 
+    def test_a_switch_to_a_window_and_back_keeps_the_colours(self):
+        # At 8 bits the shot must find the game's own window, which a switch replaces.
+        for depth in (15,):
+            with self.subTest(depth=depth), GameRun(args=["-nosound", "-debug"], depth=depth) as run:
+                open_main_menu(run)
+                for key, line in (("F11", "GRAPHICS:Display switched to window\n"),
+                                  ("F11", "GRAPHICS:Display switched to full screen\n")):
+                    after = len(run.log())
+                    run.key(key)
+                    run.wait_for_log(line, after=after)
+                menu = run.wait_for_screen(main_menu_shown, what="the main menu after the switches")
+                self.assert_near(menu.raw, self.reference["menu"].raw, DEPTH_ROUNDING[depth], "menu")
+                run.key("Escape")
+                self.assertEqual(run.wait_exit(), 0)
+
 
 # -- filtered sizes ---------------------------------------------------------------
 

@@ -207,7 +207,12 @@ class OutOfMemory(unittest.TestCase):
     the main menu. Address-space layout randomisation is off, so that each
     limit fails at the same place on every run."""
 
-    LIMITS_MIB = [18, 22, 24, 25, 27, 28, 29, 30, 32, 33, 36, 37, 38, 48]
+    # Which limit fails where moves with the program's layout. With pixman
+    # loaded, two limits stop inside the libraries themselves, where no
+    # program can step in: at 25 MiB the library crashes inside allegro_init
+    # (its own signal handler reports it), at 33 MiB libxcb waits for ever for
+    # the reply to XGrabKeyboard. The list samples 26 and 34 instead.
+    LIMITS_MIB = [18, 22, 24, 26, 27, 28, 29, 30, 32, 34, 36, 37, 38, 48]
 
     def launcher(self, run, limit_mib):
         path = os.path.join(run.folder, "bin", "limited-game")
