@@ -3,6 +3,7 @@ brings it back, F11 and Alt+Enter switch between the full screen and a window.""
 
 import os
 import re
+import subprocess
 import time
 import unittest
 
@@ -10,6 +11,8 @@ from game_harness import (AMBER, CREDITS_GREEN, OPTIONS_X, OPTIONS_Y, RED, WHITE
                           decode_highscores, main_menu_shown, move_highlight_to, open_main_menu, press_and_wait,
                           reach_name_entry, set_speed, wait_until)
 from test_close_button import assert_ended_as_exit_game, close_window
+from test_game import paused_shown
+import x_window
 from test_sound import SILENCE, main_menu_shown as menu_heard_shown
 
 TO_WINDOW = "GRAPHICS:Display switched to window\n"
@@ -137,6 +140,29 @@ class DisplaySwitch(unittest.TestCase):
             close_window(run)
             assert_ended_as_exit_game(self, run)
 
+    def test_after_switches_a_lost_focus_still_pauses_a_running_game(self):
+        screen = (1024, 768)
+        with GameRun(args=["-nosound", "-debug", "-scale", "1"], screen_size=screen, shared_screen=True) as run:
+            open_main_menu(run)
+            for key in ("F11", "alt+Return", "F11", "alt+Return"):
+                switch(run, key)
+            clock = subprocess.Popen(["xclock", "-geometry", "100x100+900+650"], env=run.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                other = wait_until(lambda: next((w for w, name, _, _ in x_window.windows(run.env)
+                                                 if name == "xclock"), None), 20, "the xclock window")
+                set_speed(run, 1)  # a step a second: still running when the focus goes
+                move_highlight_to(run, 0)
+                run.key("Return")
+                run.wait_for_log("GAME:FRAME: Doing Frame 2\n")
+                subprocess.run(["xdotool", "windowfocus", str(other)], env=run.env, check=True)
+                run.wait_for_screen(paused_shown, what="the pause screen after the focus went")
+            finally:
+                clock.kill()
+                clock.wait()
+            close_window(run)
+            assert_ended_as_exit_game(self, run)
+
     def test_a_name_being_typed_keeps_its_letters_and_m_is_a_letter_there(self):
         with GameRun(args=["-debug"], capture_sound=True) as run:
             open_main_menu(run)
@@ -149,6 +175,11 @@ class DisplaySwitch(unittest.TestCase):
             switch(run, "alt+Return")
             run.type_text("M")
             run.wait_for_screen(lambda s: s.count_shade(AMBER, NAME_BOX) > 250, what="all the letters")
+            # The tune plays on through the switches.
+            switched_at = len(run.captured_sound())
+            wait_until(lambda: len(run.captured_sound()) > switched_at + RATE_BYTES, 60,
+                       "a second of sound after the switches")
+            self.assertFalse(all_silent(run.captured_sound()[switched_at:]))
             run.key("KP_Enter")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_OK\n")
             entries = decode_highscores(os.path.join(run.data, "BramHS.dat"))
