@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import time
 
-from x_window import root_window, window_rgb
+from x_window import window_rgb
 
 GAME = os.environ.get("BRAMWICK_EXE", "")
 DATA_FILE = os.environ.get("BRAMWICK_DATA_FILE", "")
@@ -360,8 +360,7 @@ class GameRun:
             # The game's colours are in its own window's colour map, which the
             # root window's shot would not use.
             window = self.screen_window()
-        window_id = root_window(self.env["DISPLAY"]) if window == "root" else int(window, 0)
-        raw = window_rgb(self.env["DISPLAY"], window_id, (width, height))
+        raw = window_rgb(self.env["DISPLAY"], window if window == "root" else int(window, 0), (width, height))
         if raw is not None:
             return raw
         raw = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"], env=self.env,

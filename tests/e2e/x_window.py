@@ -109,11 +109,14 @@ def drawable_pixels(display, drawable):
 
 
 def window_rgb(display, window, size):
-    """The RGB bytes of `window`'s top-left `size`, read in this process (no
-    screenshot program to start); None unless the screen keeps its pixels as
-    32-bit words with 8-bit red, green and blue, as 24-bit Xvfb screens do."""
+    """The RGB bytes of the top-left `size` of `window` (an id, or "root"), read
+    in this process (no screenshot program to start); None unless the screen
+    keeps its pixels as 32-bit words with 8-bit red, green and blue, as 24-bit
+    Xvfb screens do."""
     width, height = size
     with _Display(display) as d:
+        if window == "root":
+            window = _X.XDefaultRootWindow(d)
         image = _X.XGetImage(d, window, 0, 0, width, height, ALL_PLANES, Z_PIXMAP)
         if not image:
             return None
@@ -130,11 +133,6 @@ def window_rgb(display, window, size):
     rgb = bytearray(width * height * 3)
     rgb[0::3], rgb[1::3], rgb[2::3] = words[2::4], words[1::4], words[0::4]
     return bytes(rgb)
-
-
-def root_window(display):
-    with _Display(display) as d:
-        return _X.XDefaultRootWindow(d)
 
 
 def xprop(env, window, *names):
