@@ -10,9 +10,11 @@ waited for with a deadline, never with a fixed sleep.
 """
 
 import os
+import platform
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -298,21 +300,42 @@ class GameRun:
     def running(self):
         return self.process is not None and self.process.poll() is None
 
-    def close(self):
+    def close(self, keep_folder=False):
         if self.running():
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
         if self.process is not None and self.process.stderr:
             self.process.stderr.close()
         self.server.close()
-        if not os.environ.get("BRAMWICK_KEEP_E2E"):
+        if not (keep_folder or os.environ.get("BRAMWICK_KEEP_E2E")):
             shutil.rmtree(self.folder, ignore_errors=True)
 
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
-        self.close()
+    def __exit__(self, kind, error, trace):
+        failed = error is not None and self.running()
+        if failed:
+            self.report_failure()
+        self.close(keep_folder=failed)
+
+    def report_failure(self):
+        """What a test that failed while the game ran needs to be read later: where
+        each of the game's threads stood, the end of its log, and the screen (kept
+        as screen.png in the run's folder, which is then left in place)."""
+        report = ["-- the game was still running; its folder is kept: %s" % self.folder]
+        if shutil.which("gdb"):
+            stacks = subprocess.run(["gdb", "-batch", "-p", str(self.process.pid), "-ex", "thread apply all bt"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+            report += [line for line in stacks.stdout.splitlines() if line.startswith(("#", "Thread "))]
+        report += ["-- the end of its log:"] + self.log_lines()[-15:]
+        try:
+            width, height = self.screen_size
+            subprocess.run(["convert", "-size", "%dx%d" % (width, height), "-depth", "8", "rgb:-",
+                            os.path.join(self.folder, "screen.png")], input=self.grab(), check=True)
+        except (subprocess.CalledProcessError, AssertionError, OSError) as problem:
+            report.append("-- no screenshot: %s" % problem)
+        print("\n".join(report), file=sys.stderr)
 
     # -- what the game leaves behind --------------------------------------
     def log(self):
@@ -396,10 +419,10 @@ class GameRun:
 
         A screen that shows a key's answer may come before the game has
         emptied its key buffer (the menus draw, then empty it): a key sent in
-        that gap is lost. Once the thread has used two more ticks of processor
-        time, or has gone to sleep twice more, it is past that point. Gives up
-        quietly after `timeout` seconds times TIME_SCALE (a game blocked on
-        input is past it too).
+        that gap is lost. A thread asleep in the game's wait for input is past
+        that point, and so is one that has used two more ticks of processor
+        time, or has gone to sleep twice more. Gives up quietly after `timeout`
+        seconds times TIME_SCALE (a game blocked on input is past it too).
         Returns whether the thread was seen to run on.
         """
         if not self.running():
@@ -410,6 +433,8 @@ class GameRun:
             return False
         deadline = time.monotonic() + timeout * TIME_SCALE
         while time.monotonic() < deadline:
+            if any(_waiting_for_input(process) for process in processes):
+                return True
             time.sleep(0.005)
             now = _main_thread_progress(processes)
             if now is None:
@@ -509,6 +534,24 @@ def _main_thread_progress(processes):
             if line.startswith("voluntary_ctxt_switches:"):
                 switches += int(line.split()[1])
     return (ticks, switches) if found else None
+
+
+_POLL = 7  # the system call's number on x86-64
+_NO_TIMEOUT = 0xFFFFFFFFFFFFFFFF
+
+
+def _waiting_for_input(process):
+    """Whether the main thread of `process` sleeps in the game's wait for input:
+    poll on its one wake-up pipe with a time limit. The X library's waits for
+    a reply poll without one, so a thread inside a redraw is not taken for it."""
+    try:
+        with open("/proc/%d/task/%d/syscall" % (process, process)) as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    if len(fields) < 4 or not fields[0].isdigit() or platform.machine() != "x86_64":
+        return False
+    return int(fields[0]) == _POLL and int(fields[2], 16) == 1 and int(fields[3], 16) != _NO_TIMEOUT
 
 
 def build_datafile(out_path, *options):

@@ -11,7 +11,7 @@ import unittest
 
 from fault_helpers import (insert_entry, menu_key, mount_launcher, play_one_bottle, private_mounts_command,
                            table_file_bytes, wait_for_menu)
-from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, main_menu_shown, region
+from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, game_over_box_shown, main_menu_shown, region
 
 OLD_TABLE = [("Old %d" % i, score) for i, score in enumerate([500, 400, 300, 1, 1, 1, 1, 1, 0, -3])]
 PLAYER = "Reader"
@@ -39,7 +39,9 @@ def table_screen(entries):
         run.key("Return")
         shot = run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100,
                                    what="the high-score screen")
-        run.key("space", "Escape", delay_ms=150)
+        run.key("space")
+        wait_for_menu(run)
+        run.key("Escape")
         run.wait_exit()
         return shot
 
@@ -63,7 +65,9 @@ def play_a_game_and_quit(run, menu):
     Returns the exit code."""
     run.key("Return")
     run.wait_for_screen(lambda s: s.raw != menu.raw, what="the game instead of the menu")
-    run.key("Escape", "space", delay_ms=300)
+    run.key("Escape")
+    run.wait_for_screen(game_over_box_shown, what="the game-over box")
+    run.key("space")
     run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100, what="the high-score screen")
     run.key("space")
     wait_for_menu(run)
