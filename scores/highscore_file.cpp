@@ -79,10 +79,15 @@ PACKFILE* packfile_over(int fd, const char* mode) {
   return file;
 }
 
+// A second descriptor of `fd`'s file, closed in programs started meanwhile:
+// a copy that went with one would hold the table's lock for as long as that
+// program runs.
+int private_copy(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 // Reads the records from the start of `fd`, which stays open (and so keeps
 // its lock) after the packfile layer closed its own copy.
 int read_table(int fd, HighScoreEntry* entries) {
-  int copy = lseek(fd, 0, SEEK_SET) == 0 ? dup(fd) : -1;
+  int copy = lseek(fd, 0, SEEK_SET) == 0 ? private_copy(fd) : -1;
   if (copy < 0) return HS_FILE_NOT_FOUND;
   packfile_password(kDataPassword);
   PACKFILE* file = packfile_over(copy, "r");
@@ -96,7 +101,7 @@ int read_table(int fd, HighScoreEntry* entries) {
 // in memory so that the file can be written in one piece.
 bool encode_table(const HighScoreEntry* entries, unsigned char bytes[kFileBytes]) {
   int fd = memfd_create("bramwick-table", MFD_CLOEXEC);
-  int kept = fd >= 0 ? dup(fd) : -1;
+  int kept = fd >= 0 ? private_copy(fd) : -1;
   if (kept < 0) {
     if (fd >= 0) close(fd);
     return false;

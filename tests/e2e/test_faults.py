@@ -11,12 +11,14 @@ import unittest
 
 from fault_helpers import (insert_entry, menu_key, mount_launcher, play_one_bottle, private_mounts_command,
                            table_file_bytes, wait_for_menu)
-from game_harness import DATA_FILE, GAME, PASSWORD, GameRun, game_over_box_shown, main_menu_shown, region
+from game_harness import (AMBER, DATA_FILE, GAME, HIGHSCORE_ROW_Y, PASSWORD, GameRun, game_over_box_shown,
+                          highscore_table_shown, main_menu_shown, region)
 
 OLD_TABLE = [("Old %d" % i, score) for i, score in enumerate([500, 400, 300, 1, 1, 1, 1, 1, 0, -3])]
 PLAYER = "Reader"
 UNSHARE = private_mounts_command()
 NOTICE = (440, 0, 640, 45)  # "Not saved", beside the title
+PROMPT = (0, 0, 200, HIGHSCORE_ROW_Y)  # "Press Space", left of the title
 
 
 def write_table(folder, entries):
@@ -68,7 +70,11 @@ def play_a_game_and_quit(run, menu):
     run.key("Escape")
     run.wait_for_screen(game_over_box_shown, what="the game-over box")
     run.key("space")
-    run.wait_for_screen(lambda s: s.count((255, 205, 4), (0, 0, 640, 45)) > 100, what="the high-score screen")
+    table = run.wait_for_screen(highscore_table_shown, what="the high-score screen")
+    if table.count_shade(AMBER, PROMPT, least=0.1) == 0:
+        # The snake took a bottle before ESC: the table first asks for a name.
+        run.key("Return")
+        run.wait_for_screen(lambda s: s.count_shade(AMBER, PROMPT) > 40, what="the table's prompt after the name")
     run.key("space")
     wait_for_menu(run)
     run.key("Escape")

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,11 +16,14 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "diag/codes.h"
 #include "scores/highscore_table.h"
 #include "tests/scores/score_test_support.h"
 #include "tests/support/temp_dir.h"
+
+extern char** environ;
 
 namespace {
 
@@ -145,6 +150,47 @@ TEST(HighScoreLock, AReadThatHoldsTheTableKeepsSavesOutUntilItReturns) {
   EXPECT_TRUE(save_kept_out);
   HeldByAnotherSave after;
   EXPECT_TRUE(after.held()) << "let go on return";
+}
+
+// What a program started now holds open: the targets of its descriptors,
+// as its own listing of them shows.
+std::string descriptors_of_a_child() {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return "no pipe";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const char* argv[] = {"ls", "-l", "/proc/self/fd/", nullptr};
+  pid_t pid = -1;
+  int spawned = posix_spawnp(&pid, "ls", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string listing;
+  char chunk[512];
+  for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) listing.append(chunk, got);
+  close(out[0]);
+  if (spawned == 0) waitpid(pid, nullptr, 0);
+  return listing;
+}
+
+// A program the game starts (the message box, a helper) while another
+// thread reads the table must not take a copy of the table's descriptor
+// with it: the lock would go on for as long as that program runs, and every
+// save would wait it out and fail.
+TEST(HighScoreLock, ProgramsStartedDuringAReadDoNotInheritTheTable) {
+  TempWorkDir dir;
+  write_plain_file(kTablePath, table_bytes("old", 1000, 1));
+  std::atomic<bool> reading{true};
+  std::thread reader([&] {
+    HighScoreTable table;
+    while (reading) table.load_file();
+  });
+  int inherited = 0;
+  for (int i = 0; i < 300; ++i)
+    if (descriptors_of_a_child().find("BramHS.dat") != std::string::npos) ++inherited;
+  reading = false;
+  reader.join();
+  EXPECT_EQ(inherited, 0) << "children started while the table was read that held it open";
 }
 
 }  // namespace
