@@ -41,7 +41,10 @@ def object_stream(objects, count=None):
 def xor_with_password(data, password, start=4):
     """`data` standing at offset `start` of the file, XOR-combined with the password (both ways)."""
     key = password.encode("ascii")
-    return bytes(b ^ key[(start + i) % len(key)] for i, b in enumerate(data))
+    offset = start % len(key)
+    stream = (key[offset:] + key[:offset]) * (len(data) // len(key) + 1)
+    mixed = int.from_bytes(data, "little") ^ int.from_bytes(stream[:len(data)], "little")
+    return mixed.to_bytes(len(data), "little")
 
 
 def datafile_bytes(magic, stream, password):

@@ -9,6 +9,7 @@ and a HOME whose ALSA setting can send the sound to a file. Everything is
 waited for with a deadline, never with a fixed sleep.
 """
 
+import functools
 import os
 import platform
 import shutil
@@ -67,8 +68,9 @@ class XServer:
     def __init__(self, size=(WIDTH, HEIGHT), depth=24):
         read_fd, write_fd = os.pipe()
         self.process = subprocess.Popen(
+            # Without GLX (the game draws no OpenGL) the server starts in a third of the time.
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx%d" % (size + (depth,)),
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp", "-noreset", "-extension", "GLX"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
@@ -114,7 +116,7 @@ class Screen:
         pixels = self.box_bytes(box)
         # Only a pixel with a channel of at least `least` of the colour's
         # strongest can count; the rest (mostly black) is skipped at C speed.
-        bright = _or_masks([_channel_mask(pixels[c::3], lambda v: v / top >= least) for c in range(3)])
+        bright = _or_masks([pixels[c::3].translate(_at_least_table(top, least)) for c in range(3)])
         total = 0
         index = bright.find(1)
         while index >= 0:
@@ -141,9 +143,16 @@ class Screen:
                        input=self.raw, check=True)
 
 
-def _channel_mask(values, keep):
-    """A byte per value of `values`: 1 where `keep(value)`, else 0."""
-    return values.translate(bytes(1 if keep(v) else 0 for v in range(256)))
+@functools.lru_cache(maxsize=None)
+def _within_table(centre, tolerance):
+    """The translation that marks the byte values within `tolerance` of `centre` with 1, the rest 0."""
+    return bytes(1 if abs(v - centre) <= tolerance else 0 for v in range(256))
+
+
+@functools.lru_cache(maxsize=None)
+def _at_least_table(top, least):
+    """The translation that marks the byte values of at least `least` of `top` with 1, the rest 0."""
+    return bytes(1 if v / top >= least else 0 for v in range(256))
 
 
 def _and_masks(masks):
@@ -164,8 +173,7 @@ def _or_masks(masks):
 
 def _near_mask(pixels, colour, tolerance):
     """A byte per RGB pixel of `pixels`: 1 where each channel is within `tolerance` of `colour`'s."""
-    return _and_masks([_channel_mask(pixels[c::3], lambda v, c=c: abs(v - colour[c]) <= tolerance)
-                       for c in range(3)])
+    return _and_masks([pixels[c::3].translate(_within_table(colour[c], tolerance)) for c in range(3)])
 
 
 def shrink(raw, size, factor, left, top, black_around=True):
@@ -193,10 +201,14 @@ def shrink(raw, size, factor, left, top, black_around=True):
             line = raw[(y + k) * stride:(y + k + 1) * stride]
             if line[:left * 3] != black[:left * 3] or line[right * 3:] != black[right * 3:]:
                 raise AssertionError("screen row %d is not black beside the picture" % (y + k))
-        pixels = [row[i:i + 3] for i in range(0, len(row), 3 * factor)]
-        if b"".join(p * factor for p in pixels) != row:
+        # Channel c of the pixels that start the blocks is row[c::3 * factor];
+        # every other pixel of a block must repeat it.
+        firsts = [row[c::3 * factor] for c in range(3)]
+        if any(row[3 * k + c::3 * factor] != firsts[c] for k in range(1, factor) for c in range(3)):
             raise AssertionError("screen row %d is not made of %d-pixel blocks" % (y, factor))
-        picture += b"".join(pixels)
+        line = bytearray(WIDTH * 3)
+        line[0::3], line[1::3], line[2::3] = firsts
+        picture += line
     return bytes(picture)
 
 
@@ -339,11 +351,19 @@ class GameRun:
 
     # -- what the game leaves behind --------------------------------------
     def log(self):
+        """The debug log as it stands. The game only appends to it, so a read goes on
+        from where the last one ended, unless the file is no longer the one read."""
+        known = getattr(self, "_log_read", "")
         try:
-            with open(os.path.join(self.data, "Debug.txt"), encoding="latin-1") as f:
-                return f.read()
+            with open(os.path.join(self.data, "Debug.txt"), "rb") as f:
+                if not _continues(f, known):
+                    f.seek(0)
+                    known = ""
+                text = known + f.read().decode("latin-1")
         except FileNotFoundError:
-            return ""
+            text = ""
+        self._log_read = text
+        return text
 
     def log_lines(self):
         return self.log().split("\n")
@@ -494,6 +514,17 @@ class GameRun:
             shot = self.screenshot()
             return shot if predicate(shot) else None
         return wait_until(check, timeout, what)
+
+
+def _continues(f, known, checked=256):
+    """Whether the open file `f` still begins with the Latin-1 text `known` (its
+    last `checked` characters are compared), leaving `f` just past it if so."""
+    size = os.fstat(f.fileno()).st_size
+    if size < len(known):
+        return False
+    tail = known[-checked:].encode("latin-1")
+    f.seek(len(known) - len(tail))
+    return f.read(len(tail)) == tail
 
 
 def _process_tree(pid):
