@@ -1118,8 +1118,20 @@ def reach_name_entry(run):
     start = len(run.log())
     run.key("space")
     points, place = passed_to_highscores(run, after=start)
-    run.wait_for_screen(highscore_table_shown, what="the high-score screen")
+    wait_for_name_entry(run, place)
     return points, place, bonuses
+
+
+def name_entry_shown(shot, place):
+    """The high-score screen with the name entry's amber cursor (or a name typed) in row `place`."""
+    top = HIGHSCORE_ROW_Y + HIGHSCORE_PITCH * place
+    return highscore_table_shown(shot) and shot.count_shade(AMBER, (80, top, 440, top + HIGHSCORE_PITCH)) > 5
+
+
+def wait_for_name_entry(run, place):
+    """Waits until the name entry of row `place` takes keys. The table shows before it
+    does, and in that gap an M is the key that silences the tune, not a letter."""
+    run.wait_for_screen(lambda s: name_entry_shown(s, place), what="the name entry's cursor")
 
 
 # -- what the game costs ---------------------------------------------------

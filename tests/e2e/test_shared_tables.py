@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 from fault_helpers import insert_entry, play_one_bottle, table_file_bytes
-from game_harness import RED, GameRun, decode_highscores, highscore_table_shown, region
+from game_harness import RED, GameRun, decode_highscores, highscore_table_shown, region, wait_for_name_entry
 from test_highscore_files import finish
 from test_highscores import name_column
 
@@ -22,6 +22,7 @@ def name_entry_after_one_bottle(run):
     after = len(run.log())
     score, place = play_one_bottle(run)
     run.wait_for_log(PASSED, after=after)
+    wait_for_name_entry(run, place)
     return score, place
 
 
