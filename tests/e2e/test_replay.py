@@ -174,11 +174,15 @@ def rewrite(source, target, change):
     return target
 
 
-def drop_first_turn(data):
+def first_turn(data):
+    """The index of the first step that took an arrow key, or None."""
     count = struct.unpack_from("<I", data, KEYS_AT)[0]
     keys = data[KEYS_AT + 4:KEYS_AT + 4 + count]
-    turn = next(i for i, key in enumerate(keys) if KEY_LEFT <= key <= KEY_DOWN)
-    data[KEYS_AT + 4 + turn] = 0
+    return next((i for i, key in enumerate(keys) if KEY_LEFT <= key <= KEY_DOWN), None)
+
+
+def drop_first_turn(data):
+    data[KEYS_AT + 4 + first_turn(data)] = 0
 
 
 class Replays(unittest.TestCase):
@@ -187,13 +191,16 @@ class Replays(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.keep, True)
 
     def play_original(self, speed):
-        """A game at `speed` with obstacles and at least one pause; the snake may die before the first
-        (at speed 20 a turn may come too late), and the game is then played again."""
-        for _ in range(3):
+        """A game at `speed` with obstacles, at least one pause and one turn taken; the snake may die
+        before the first pause or turn (at speed 20 on a busy machine a turn may come too late), and
+        the game is then played again."""
+        for _ in range(5):
             original = self.play_once(speed)
-            if original["pauses"]:
+            with open(original["replay"], "rb") as f:
+                turned = first_turn(f.read()) is not None
+            if original["pauses"] and turned:
                 return original
-        self.fail("the snake died before the first pause in three games")
+        self.fail("the snake died before its first pause or turn in five games")
 
     def play_once(self, speed):
         """A game at `speed` with obstacles: the autopilot, two pauses, Esc; the table takes the score."""
