@@ -476,7 +476,7 @@ TEST_F(GameOverBox, AScoreThatPlacesNowhereShowsNoTable) {
   LogCapture log;
   HighScoreTable full;
   for (int i = 0; i < kHighScoreEntries; ++i) {
-    std::snprintf(full.entries[i].name, kNameBytes, "player %d", i);
+    std::snprintf(full.entries[i].name, kNameBytes, "player %c", '0' + i);
     full.entries[i].score = 1000 - 100 * i;
   }
   ASSERT_EQ(full.save_file(), HS_FILE_OK);
