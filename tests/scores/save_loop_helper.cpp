@@ -12,7 +12,8 @@
 //                                    merged into the table on disk as a game
 //                                    saves a new result; exits as above
 // Writes one byte to standard output when the saving starts, so that a test's
-// kills fall among the saves and not into the program's start-up.
+// kills fall among the saves and not into the program's start-up; without
+// ROUNDS, one more after every finished save.
 #include <allegro.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   for (long round = 0; rounds < 0 || round < rounds; ++round) {
     int code = save_round(table, round, player);
     if (code != HS_FILE_OK) return code;
+    if (rounds < 0 && write(STDOUT_FILENO, "+", 1) != 1) return 1;
   }
   return 0;
 }
