@@ -140,6 +140,24 @@ def credits_shown(shot, tolerance=12):
     return shot.count(CREDITS_GREEN, (0, 0, 640, 480), tolerance=tolerance) > 100 and not main_menu_shown(shot, 3)
 
 
+def scrolled_credits_colours(run):
+    """Every colour the credits show from their start to their own end: lines of other
+    colours and the logo scroll in later, so a shot taken later may show colours that an
+    earlier one did not."""
+    open_main_menu(run)
+    move_highlight_to(run, 3)
+    run.key("Return")
+    run.wait_for_screen(credits_shown, what="the credits")
+    seen = set()
+
+    def ended():
+        shot = run.screenshot()
+        seen.update(colours(shot.raw, least=1))
+        return main_menu_shown(shot, 3)
+    wait_until(ended, 40, "the end of the credits")
+    return seen
+
+
 def depth_tour(run, tolerance=12):
     """The menu, the high-score table, a paused board and the credits; ends with the program closed."""
     seen = {"menu": open_main_menu(run)}
@@ -174,7 +192,8 @@ class ScreenDepths(unittest.TestCase):
     def setUpClass(cls):
         with GameRun(args=["-nosound", "-debug"]) as run:
             cls.reference = depth_tour(run)
-        cls.reference_colours = colours(cls.reference["credits"].raw, least=1)
+        with GameRun(args=["-nosound"]) as run:
+            cls.reference_colours = scrolled_credits_colours(run)
 
     def assert_near(self, seen, reference, tolerance, what):
         ok, at = channels_near(seen, reference, tolerance)
