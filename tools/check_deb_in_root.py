@@ -99,18 +99,34 @@ def desktop_exec(root):
     raise AssertionError("the desktop entry has no Exec line")
 
 
+def mount_host_into(root, mounts):
+    """Mounts /proc, the host's /dev and its X socket folder into `root`, adding each
+    mount point to `mounts` (so that a failure part way still leaves them listed)."""
+    for source, target, options in (("proc", "proc", ["-t", "proc"]), ("/dev", "dev", ["--bind"]),
+                                    ("/tmp/.X11-unix", "tmp/.X11-unix", ["--bind"])):
+        os.makedirs(os.path.join(root, target), exist_ok=True)
+        subprocess.run(["mount"] + options + [source, os.path.join(root, target)], check=True)
+        mounts.append(os.path.join(root, target))
+
+
+def unmount(mounts):
+    for target in reversed(mounts):
+        subprocess.run(["umount", "--lazy", target])
+
+
+def point_apt_at_debian(root):
+    """The root's apt sources: Debian 12 with its updates, and the host's name server."""
+    shutil.copyfile("/etc/resolv.conf", os.path.join(root, "etc/resolv.conf"))
+    with open(os.path.join(root, "etc/apt/sources.list"), "w") as out:
+        out.write(SOURCES)
+
+
 def main():
     root, deb = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     mounts = []
     try:
-        for source, target, options in (("proc", "proc", ["-t", "proc"]), ("/dev", "dev", ["--bind"]),
-                                        ("/tmp/.X11-unix", "tmp/.X11-unix", ["--bind"])):
-            os.makedirs(os.path.join(root, target), exist_ok=True)
-            subprocess.run(["mount"] + options + [source, os.path.join(root, target)], check=True)
-            mounts.append(os.path.join(root, target))
-        shutil.copyfile("/etc/resolv.conf", os.path.join(root, "etc/resolv.conf"))
-        with open(os.path.join(root, "etc/apt/sources.list"), "w") as out:
-            out.write(SOURCES)
+        mount_host_into(root, mounts)
+        point_apt_at_debian(root)
         shutil.copyfile(deb, os.path.join(root, "tmp", os.path.basename(deb)))
         quiet = {"stdout": subprocess.DEVNULL}
         in_root(root, "apt-get", "update", **quiet)
@@ -137,8 +153,7 @@ def main():
         files = [path for path in owned if path in installed and installed[path][0] != stat.S_IFDIR]
         print("ok: %d files of the package installed, played twice, and all removed" % len(files))
     finally:
-        for target in reversed(mounts):
-            subprocess.run(["umount", "--lazy", target])
+        unmount(mounts)
 
 
 if __name__ == "__main__":

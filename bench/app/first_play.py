@@ -27,13 +27,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
 import game_harness as h  # noqa: E402
+from check_deb_in_root import mount_host_into, point_apt_at_debian, unmount  # noqa: E402
 from x_window import window_rgb  # noqa: E402
 
-SOURCES = """deb http://deb.debian.org/debian bookworm main
-deb http://deb.debian.org/debian bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-"""
 CLONE = "/root/bramwick"
 # Lines of the command's output that end one stage and begin the next.
 MILESTONES = (("apt", re.compile(r"^-- The C(XX)? compiler identification")),
@@ -52,19 +50,7 @@ def play_command():
 def make_root(root):
     subprocess.run(["debootstrap", "--variant=minbase", "bookworm", root, "http://deb.debian.org/debian"],
                    check=True, stdout=subprocess.DEVNULL)
-    with open(os.path.join(root, "etc/apt/sources.list"), "w") as out:
-        out.write(SOURCES)
-    shutil.copyfile("/etc/resolv.conf", os.path.join(root, "etc/resolv.conf"))
-
-
-def mount_into(root):
-    mounts = []
-    for source, target, options in (("proc", "proc", ["-t", "proc"]), ("/dev", "dev", ["--bind"]),
-                                    ("/tmp/.X11-unix", "tmp/.X11-unix", ["--bind"])):
-        os.makedirs(os.path.join(root, target), exist_ok=True)
-        subprocess.run(["mount"] + options + [source, os.path.join(root, target)], check=True)
-        mounts.append(os.path.join(root, target))
-    return mounts
+    point_apt_at_debian(root)
 
 
 def read_milestones(stream, start, seen):
@@ -137,16 +123,16 @@ def main():
         print("making a fresh root in", root)
         make_root(root)
     subprocess.run(["git", "clone", "--quiet", "--no-hardlinks", SOURCE, root + CLONE], check=True)
-    mounts = mount_into(root)
+    mounts = []
     try:
+        mount_host_into(root, mounts)
         command = play_command()
         print("running:", command)
         load = os.getloadavg()[0]
         report(time_play(root, command, options.timeout))
         print("load average at the start %.1f, at the end %.1f" % (load, os.getloadavg()[0]))
     finally:
-        for target in reversed(mounts):
-            subprocess.run(["umount", "--lazy", target])
+        unmount(mounts)
         still_mounted = [target for target in mounts if os.path.ismount(target)]
         if not options.keep and not still_mounted:
             shutil.rmtree(root, ignore_errors=True)

@@ -278,6 +278,7 @@ class GameRun:
         self.env = self._environment()
         self.args = list(args)
         self.process = None
+        self._log_read = ""  # the log as the last read found it
 
     def _environment(self):
         bin_dir = os.path.join(self.folder, "bin")
@@ -353,7 +354,7 @@ class GameRun:
     def log(self):
         """The debug log as it stands. The game only appends to it, so a read goes on
         from where the last one ended, unless the file is no longer the one read."""
-        known = getattr(self, "_log_read", "")
+        known = self._log_read
         try:
             with open(os.path.join(self.data, "Debug.txt"), "rb") as f:
                 if not _continues(f, known):

@@ -9,6 +9,8 @@ of a tour of the screens are then compared with those of the same tour on a
 the reference, other depths within the rounding the depth forces.
 """
 
+import collections
+import sys
 import unittest
 
 from game_harness import (CREDITS_GREEN, HEIGHT, OPTIONS_X, OPTIONS_Y, PAUSE_YELLOW, RED, WIDTH, GameRun,
@@ -129,11 +131,11 @@ def channels_near(a, b, tolerance):
 
 def colours(raw, least=20):
     """The colours that at least `least` pixels of a raw picture have."""
-    counts = {}
-    for i in range(0, len(raw), 3):
-        colour = raw[i:i + 3]
-        counts[colour] = counts.get(colour, 0) + 1
-    return [tuple(c) for c, n in counts.items() if n >= least]
+    # Each pixel widened to a 32-bit word, so that they are counted at C speed.
+    words = bytearray(len(raw) // 3 * 4)
+    words[0::4], words[1::4], words[2::4] = raw[0::3], raw[1::3], raw[2::3]
+    counts = collections.Counter(memoryview(words).cast("I"))
+    return [tuple(word.to_bytes(4, sys.byteorder)[:3]) for word, n in counts.items() if n >= least]
 
 
 def credits_shown(shot, tolerance=12):
