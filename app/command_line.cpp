@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ui/picture_fit.h"
+#include "platform/picture_fit.h"
 
 namespace {
 

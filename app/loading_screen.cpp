@@ -3,6 +3,7 @@
 #include <allegro.h>
 
 #include "build_settings.h"
+#include "platform/picture_size.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr int kWordX = 120;
 constexpr int kWordY = 205;
 constexpr int kStretchedWidth = 400;
 constexpr int kStretchedHeight = 70;
-constexpr int kVersionRight = 640;
+constexpr int kVersionRight = kPictureWidth;
 constexpr int kVersionTop = 470;
 
 }  // namespace

@@ -8,27 +8,27 @@
 #include <new>
 
 #include "app/command_line.h"
-#include "app/display_loss.h"
+#include "app/hot_key_actions.h"
 #include "app/loading_screen.h"
+#include "app/program_flow.h"
 #include "app/replay_commands.h"
 #include "app/resources.h"
-#include "app/signals.h"
-#include "app/window_identity.h"
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "platform/background_thread.h"
+#include "platform/display.h"
+#include "platform/display_loss.h"
+#include "platform/library_takeover.h"
+#include "platform/picture_size.h"
+#include "platform/signals.h"
+#include "platform/wake.h"
+#include "platform/window_events.h"
+#include "platform/window_identity.h"
 #include "ttf/ttf.h"
-#include "ui/background_thread.h"
-#include "ui/display.h"
-#include "ui/hot_keys.h"
-#include "ui/main_menu.h"
-#include "ui/wake.h"
-#include "ui/window_events.h"
 
 namespace {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 // The game draws at 16 bits. There is no accelerated driver to ask for a
 // deeper 800x600 mode on this platform, so nothing is probed.
 constexpr int kColourDepth = 16;
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   hold_quit_signals();        // until the game's handlers replace the library's
   name_window_for_desktop();  // before allegro_init, which makes the window
   install_display_loss_handler();
-  background_thread_install();  // before allegro_init, which starts the thread
+  library_takeover_install();  // before allegro_init, which starts the background thread
   // Registers the library's shut-down with the exit handlers.
   const int started = allegro_init();
   const int cause = errno;
@@ -116,24 +116,26 @@ int main(int argc, char** argv) {
   // Without it the waiting screens poll instead of sleeping: slower to idle,
   // never wrong.
   wake_install();
-  hot_keys_install();  // in front of the wake-up, which then hears the filtered key
+  hot_key_actions_install();  // in front of the wake-up, which then hears the filtered key
 
   debug_log.set_enabled(options.debug ? 1 : 0);
   if (options.debug) debug_log.write_start_banner();
+  // Only a session whose background thread is not the game's own says so.
+  if (const char* takeover = library_takeover_check()) debug_log.write_line(takeover, -1);
   background_thread_sound_starting(true);         // what the driver registers is the sound's
   sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
   background_thread_sound_starting(false);
   display_request.window = options.window;
   display_request.scale = options.scale;
 
-  if (start_game(kScreenWidth, kScreenHeight) != 0) {
+  if (start_game(kPictureWidth, kPictureHeight) != 0) {
     allegro_message("Failed to initialize Bramwick");
     debug_log.write_line("GAME:Failed to initialize Bramwick!!!", -1);
     return 1;
   }
   release_start_up_aborts();
   if (options.replay) return show_replay(replay);
-  run_main_menu();
+  run_program_menus();
   return 0;
 }
 END_OF_MAIN()

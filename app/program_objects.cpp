@@ -4,10 +4,10 @@
 // sound bank's samples go before the log writes its finish banner.
 #include <cstdlib>
 
-#include "app/signals.h"
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "platform/signals.h"
 #include "scores/highscore_table.h"
 #include "ui/menu.h"
 

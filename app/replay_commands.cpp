@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/replay_keeping.h"
 #include "diag/codes.h"
 #include "game/board.h"
 #include "game/game_loop.h"
 #include "game/replay_check.h"
 #include "game/replay_file.h"
 #include "game/replay_session.h"
-#include "scores/replay_keeping.h"
+#include "platform/window_events.h"
 #include "ttf/ttf.h"
-#include "ui/window_events.h"
+#include "ui/menu.h"
 
 namespace {
 
@@ -74,10 +75,10 @@ int show_replay(const Replay& replay) {
   int timer_code = install_game_timer();
   play_game(run, timer_code, render_and_watch_keys);
   if (!stopped_by_viewer && !window_closing()) {
-    show_game_over_box(game_board.score);
+    show_game_over_box(game_board.score, main_menu.text_font);
     wait_for_space();
   }
-  remove_int(game_tick);
+  remove_game_timer();
   replay_stop();
   return 0;
 }

@@ -14,10 +14,10 @@
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "platform/display.h"
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
 #include "ui/credits.h"
-#include "ui/display.h"
 #include "ui/menu.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 namespace {
 
-int random_column() { return replay_draw() % kBoardColumns; }
-int random_row() { return replay_draw() % kBoardRows; }
+int random_column() { return game_random_draw() % kBoardColumns; }
+int random_row() { return game_random_draw() % kBoardRows; }
 
 bool is_border(int x, int y) { return x == 0 || x == kBoardColumns - 1 || y == 0 || y == kBoardRows - 1; }
 

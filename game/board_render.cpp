@@ -6,15 +6,18 @@
 
 #include "diag/codes.h"
 #include "game/board.h"
+#include "platform/display.h"
+#include "platform/key_wait.h"
+#include "platform/picture_size.h"
+#include "platform/window_events.h"
 #include "ttf/ttf.h"
-#include "ui/display.h"
-#include "ui/key_wait.h"
-#include "ui/window_events.h"
 
 namespace {
 
-constexpr int kScreenWidth = kBoardColumns * kCellSize;
-constexpr int kScreenHeight = kBoardRows * kCellSize;
+// The board fills the picture.
+constexpr int kScreenWidth = kPictureWidth;
+constexpr int kScreenHeight = kPictureHeight;
+static_assert(kBoardColumns * kCellSize == kPictureWidth && kBoardRows * kCellSize == kPictureHeight);
 // The score box is sized for a score of four digits at least and drawn twice
 // as wide and one cell high over the top wall row.
 const char* const kScoreSample = "Score : 1000";

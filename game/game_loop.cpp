@@ -9,23 +9,18 @@
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "game/replay_session.h"
-#include "scores/highscore_screen.h"
-#include "scores/replay_keeping.h"
+#include "platform/display.h"
+#include "platform/key_wait.h"
+#include "platform/picture_size.h"
+#include "platform/wake.h"
+#include "platform/window_events.h"
 #include "ttf/ttf.h"
-#include "ui/display.h"
-#include "ui/key_wait.h"
-#include "ui/menu.h"
-#include "ui/wake.h"
-#include "ui/window_events.h"
 
 std::atomic<int> pending_ticks{0};
-ScoreHandOff score_hand_off = pass_to_highscores;
 
 namespace {
 
 constexpr long kTimerClock = 1193181;  // Allegro's timer clock, ticks per second
-constexpr int kScreenCentreX = 320;
-constexpr int kScreenCentreY = 240;
 
 Replay game_record;  // the game under way, or the last one
 
@@ -163,8 +158,7 @@ void end_game_record(const GameRun& run) {
 
 const Replay& last_game_record() { return game_record; }
 
-void show_game_over_box(int score) {
-  const TrueTypeFont* text_font = main_menu.text_font;
+void show_game_over_box(int score, const TrueTypeFont* text_font) {
   BITMAP* box = nullptr;
   int line_height = 0;
   BITMAP* picture = display_picture();
@@ -182,28 +176,11 @@ void show_game_over_box(int score) {
   ttf_textout_centre_aa(box, text_font, "Game Over", centre, 0, red);
   ttf_textprintf_centre_aa(box, text_font, centre, line_height, red, "Score : %d", score);
   ttf_textout_centre_aa(box, text_font, "Press Space", centre, 2 * line_height, red);
-  draw_sprite(picture, box, kScreenCentreX - box->w / 2, kScreenCentreY - box->h / 2);
+  draw_sprite(picture, box, kPictureCentreX - box->w / 2, kPictureCentreY - box->h / 2);
   destroy_bitmap(box);
   display_present();
 }
 
 void wait_for_space() { wait_for_key(KEY_SPACE); }
 
-int run_game() {
-  GameRun run = begin_game();
-  int timer_code = install_game_timer();
-  play_game(run, timer_code, render_game_board);
-  end_game_record(run);
-  keep_last_game(last_game_record());
-  if (!window_closing()) {
-    show_game_over_box(game_board.score);
-    wait_for_space();
-  }
-  drop_keys();
-  remove_int(game_tick);
-  // The high-score table takes the score from here: its place, the name
-  // entry and the table screen. A game whose window was closed before the
-  // name could be typed is abandoned.
-  if (!window_closing()) score_hand_off(game_board.score);
-  return MENU_REDRAW;
-}
+void remove_game_timer() { remove_int(game_tick); }

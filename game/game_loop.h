@@ -6,7 +6,9 @@
 #include <chrono>
 
 #include "game/replay.h"
-#include "ui/hot_keys.h"
+#include "platform/display_switch.h"
+
+struct TrueTypeFont;
 
 // Timer ticks not yet turned into steps; the timer thread adds, the game
 // loop takes away.
@@ -16,17 +18,9 @@ extern std::atomic<int> pending_ticks;
 // the pause screen is up or the display is being switched.
 void game_tick();
 
-// Plays one game on `game_board`, from reset to the closed game-over box.
-// A close of the window abandons the game at once (no box, no high score).
-// Always returns MENU_REDRAW.
-int run_game();
-
-// Called with the final score once the game-over box is closed and the
-// timer is gone: pass_to_highscores, or a test's stand-in.
-using ScoreHandOff = void (*)(int score);
-extern ScoreHandOff score_hand_off;
-
-// ---- The steps of one game, in the order run_game takes them ----
+// ---- The steps of one game, in the order a game takes them ----
+// (app/program_flow plays a new game with them, app/replay_commands shows a
+// recorded one.)
 
 // What the ticks of one game have come to so far.
 struct GameRun {
@@ -96,8 +90,10 @@ void end_game_record(const GameRun& run);
 const Replay& last_game_record();
 
 // "Game Over", the score and "Press Space" in red on a black box centred on
-// the screen, in the menus' font. Logs and skips the box when it cannot be
-// made.
-void show_game_over_box(int score);
+// the screen, in `font` (the menus'). Logs and skips the box when it cannot
+// be made, a missing font included.
+void show_game_over_box(int score, const TrueTypeFont* font);
 // Reads keys until SPACE; every other key is dropped.
 void wait_for_space();
+// Takes game_tick away again once the game is over.
+void remove_game_timer();

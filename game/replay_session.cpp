@@ -66,7 +66,7 @@ void replay_stop() { session = Session(); }
 
 bool replay_playing() { return session.mode == Mode::playing; }
 
-int replay_draw() {
+int game_random_draw() {
   if (session.mode == Mode::playing) {
     if (session.next_draw < session.source->draws.size())
       return static_cast<int>(session.source->draws[session.next_draw++]);
@@ -83,7 +83,7 @@ int replay_draw() {
   return draw;
 }
 
-int replay_take_key() {
+int next_steering_key() {
   if (session.mode == Mode::playing) {
     if (session.next_key < session.source->keys.size()) return session.source->keys[session.next_key++];
     session.ran_short = true;

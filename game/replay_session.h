@@ -22,10 +22,10 @@ bool replay_playing();
 // The game's random number, as std::rand() gives it: the library's own (and
 // recorded), or the replay's next draw. A replay with no draw left gives a
 // draw of its own and counts as ran short, so that no placement waits forever.
-int replay_draw();
+int game_random_draw();
 // The scan code of the key this step takes, 0 for none: the keyboard's next
 // key (recorded), or the replay's. A replay with no key left gives 0.
-int replay_take_key();
+int next_steering_key();
 // False only while a replay is checked: a P then does not wait.
 bool replay_shows_pauses();
 // Adds a pause between steps to the recording (nothing while playing).

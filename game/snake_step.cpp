@@ -5,7 +5,7 @@
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "game/replay_session.h"
-#include "ui/key_wait.h"
+#include "platform/key_wait.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ bool inside_grid(int x, int y) { return x >= 0 && x < kBoardColumns && y >= 0 &&
 }  // namespace
 
 int GameBoard::handle_keys() {
-  int scan_code = replay_take_key();
+  int scan_code = next_steering_key();
   if (scan_code == 0) return GAME_OK;
   if (scan_code == KEY_ESC) return GAME_QUIT;  // later keys stay for the game-over box
   if (scan_code == KEY_P) {
@@ -83,7 +83,7 @@ void enter_cell(BoardCell& cell, int life, int heading) {
   cell.life = life;
   cell.kind = SNAKEHEAD;
   cell.direction = heading;
-  cell.frame = replay_draw() % kSnakeFrames;
+  cell.frame = game_random_draw() % kSnakeFrames;
 }
 
 // Every body cell loses one step of life and shows its next frame; the cell

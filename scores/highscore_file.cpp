@@ -2,7 +2,6 @@
 // name field and the score as a little-endian signed 32-bit integer, passed
 // through the packfile layer with the data password (no header, no packing).
 #include <allegro.h>
-#include <allegro/internal/aintern.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -21,6 +20,8 @@
 
 #include "build_settings.h"
 #include "diag/codes.h"
+#include "platform/descriptor_packfile.h"
+#include "platform/durable_file.h"
 #include "scores/highscore_lock.h"
 #include "scores/highscore_table.h"
 
@@ -30,8 +31,6 @@ constexpr char kFilePath[] = "Data/BramHS.dat";
 constexpr int kScoreBytes = 4;
 constexpr int kRecordBytes = kNameBytes + kScoreBytes;
 constexpr off_t kFileBytes = static_cast<off_t>(kHighScoreEntries) * kRecordBytes;
-// A fresh temporary name is tried this often before the save gives up.
-constexpr int kTempNameTries = 100;
 // A save that finds no table and meets one made meanwhile by another save
 // starts again this often: a table removed again each time is played with.
 constexpr int kFirstTableTries = 10;
@@ -71,14 +70,6 @@ bool write_records(PACKFILE* file, const HighScoreEntry* entries) {
   return true;
 }
 
-// The packfile layer over a descriptor of ours, with the password in force
-// while it is open; null (the descriptor closed) when it cannot be made.
-PACKFILE* packfile_over(int fd, const char* mode) {
-  PACKFILE* file = _pack_fdopen(fd, mode);
-  if (!file) close(fd);
-  return file;
-}
-
 // A second descriptor of `fd`'s file, closed in programs started meanwhile:
 // a copy that went with one would hold the table's lock for as long as that
 // program runs.
@@ -90,7 +81,7 @@ int read_table(int fd, HighScoreEntry* entries) {
   int copy = lseek(fd, 0, SEEK_SET) == 0 ? private_copy(fd) : -1;
   if (copy < 0) return HS_FILE_NOT_FOUND;
   packfile_password(kDataPassword);
-  PACKFILE* file = packfile_over(copy, "r");
+  PACKFILE* file = packfile_over_descriptor(copy, "r");
   int result = file ? read_records(file, entries) : HS_FILE_NOT_FOUND;
   if (file) pack_fclose(file);
   packfile_password(nullptr);
@@ -107,19 +98,13 @@ bool encode_table(const HighScoreEntry* entries, unsigned char bytes[kFileBytes]
     return false;
   }
   packfile_password(kDataPassword);
-  PACKFILE* file = packfile_over(fd, "w");
+  PACKFILE* file = packfile_over_descriptor(fd, "w");
   bool written = file && write_records(file, entries);
   bool closed = file && pack_fclose(file) == 0;
   packfile_password(nullptr);
   bool encoded = written && closed && pread(kept, bytes, kFileBytes, 0) == kFileBytes;
   close(kept);
   return encoded;
-}
-
-std::string folder_of(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The file the table really lives in: the table path itself, or the target
@@ -161,37 +146,12 @@ void release_table(HeldTable* held) {
   held->fd = -1;
 }
 
-// Creates a temporary file of this save's own beside `target`: never through
-// a link, never over anything already there (a leftover of any kind stays).
-int create_temp_file(const std::string& target, std::string* temp_path) {
-  static unsigned serial = 0;
-  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%ld-%u-%lx.tmp", static_cast<long>(getpid()), ++serial,
-                  static_cast<unsigned long>(now.tv_nsec));
-    *temp_path = target + suffix;
-    int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // A write that failed part way is caught here, before the rename makes the
 // file the table.
 bool complete_on_disk(int fd) {
   struct stat info;
   bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == kFileBytes;
-  bool synced = whole && fsync(fd) == 0;
-  return close(fd) == 0 && synced;
-}
-
-bool sync_folder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
-  return close(fd) == 0 && synced;
+  return durable_sync_and_close(fd) && whole;
 }
 
 // The first table of a folder appears whole or not at all: it is written
@@ -213,9 +173,9 @@ int put_first_table(const std::string& temp_path, const std::string& path) {
 // writing, syncing or replacing failed (the held table stays as it was).
 int replace_table(const HeldTable& held, const unsigned char bytes[kFileBytes]) {
   std::string temp_path;
-  int fd = create_temp_file(held.path, &temp_path);
+  int fd = durable_create_temp(held.path, &temp_path);
   if (fd < 0) return HS_FILE_NOT_FOUND;
-  bool complete = (held.fd < 0 || fchmod(fd, held.mode) == 0) && write(fd, bytes, kFileBytes) == kFileBytes;
+  bool complete = (held.fd < 0 || fchmod(fd, held.mode) == 0) && durable_write_all(fd, bytes, kFileBytes);
   complete = complete_on_disk(fd) && complete;
   int result = HS_FILE_BAD_FORMAT;
   if (complete && held.fd < 0) {
@@ -227,7 +187,7 @@ int replace_table(const HeldTable& held, const unsigned char bytes[kFileBytes]) 
     unlink(temp_path.c_str());  // the save's own file, nothing else
     return result;
   }
-  return sync_folder(folder_of(held.path)) ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
+  return durable_sync_folder_of(held.path) ? HS_FILE_OK : HS_FILE_BAD_FORMAT;
 }
 
 // Where no new file can be made beside the table (a shared table in a folder

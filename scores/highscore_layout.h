@@ -1,14 +1,16 @@
-// Where the high-score screen puts things on its 640 by 480 canvas, and in
+// Where the high-score screen puts things on its canvas of the picture's size, and in
 // which colours.
 #pragma once
+
+#include "platform/picture_size.h"
 
 struct TrueTypeFont;
 
 namespace highscore_layout {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
-constexpr int kScreenCentreX = 320;
+constexpr int kScreenWidth = kPictureWidth;
+constexpr int kScreenHeight = kPictureHeight;
+constexpr int kScreenCentreX = kPictureCentreX;
 constexpr int kTitleY = 0;
 constexpr int kTitleSize = 40;  // font pixel size of the title
 constexpr int kRowSize = 30;    // font pixel size of the rows

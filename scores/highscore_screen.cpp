@@ -8,14 +8,12 @@
 
 #include "diag/codes.h"
 #include "diag/debug_log.h"
-#include "game/game_loop.h"
+#include "platform/display.h"
+#include "platform/key_wait.h"
 #include "scores/highscore_layout.h"
 #include "scores/highscore_rows.h"
 #include "scores/highscore_table.h"
-#include "scores/replay_keeping.h"
 #include "ttf/ttf.h"
-#include "ui/display.h"
-#include "ui/key_wait.h"
 
 namespace {
 
@@ -125,7 +123,7 @@ int show_highscores() {
   return MENU_REDRAW;
 }
 
-void pass_to_highscores(int score) {
+void pass_to_highscores(int score, const TakenEntry& taken) {
   int place = highscore_table.place_of(score);
   char line[DebugLog::kLineSize];
   std::snprintf(line, sizeof line, "GAME:HIGHSCORE: Passed to highscores with %d points, got %d place", score,
@@ -136,6 +134,6 @@ void pass_to_highscores(int score) {
   // The merged save may have put the entry on another row than `place`, or
   // pushed it out: the replay goes with the entry as typed.
   const HighScoreEntry entry = highscore_table.show(score, place);
-  if (score != 0) keep_table_replays(last_game_record(), entry);
+  if (score != 0 && taken) taken(entry);
   wait_for_space_then_clear();
 }

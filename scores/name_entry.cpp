@@ -6,14 +6,14 @@
 #include <memory>
 #include <new>
 
+#include "platform/display.h"
+#include "platform/key_filter.h"
+#include "platform/key_wait.h"
+#include "platform/window_events.h"
 #include "scores/highscore_layout.h"
 #include "scores/highscore_table.h"
 #include "scores/name_text.h"
 #include "ttf/ttf.h"
-#include "ui/display.h"
-#include "ui/hot_keys.h"
-#include "ui/key_wait.h"
-#include "ui/window_events.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y,
   std::unique_ptr<char[]> text(new (std::nothrow) char[kMaxNameBytes + 1]);
   if (!text) return nullptr;
   NameLine line{canvas, text_font, x, y, colour, text.get(), 0, 0, max_chars, x};
-  hot_keys_typing_name(true);  // M is a letter here
+  key_filter_typing_name(true);  // M is a letter here
   redraw(line, true);
   copy_to_screen(canvas);
   bool done = false;
@@ -134,7 +134,7 @@ std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y,
       copy_to_screen(canvas);
     }
   }
-  hot_keys_typing_name(false);
+  key_filter_typing_name(false);
   redraw(line, false);
   copy_to_screen(canvas);
   return text;

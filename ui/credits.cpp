@@ -6,11 +6,11 @@
 
 #include "build_settings.h"
 #include "diag/codes.h"
+#include "platform/display.h"
+#include "platform/wake.h"
+#include "platform/window_events.h"
 #include "ttf/ttf.h"
-#include "ui/display.h"
 #include "ui/menu.h"
-#include "ui/wake.h"
-#include "ui/window_events.h"
 
 BITMAP* credits_logo = nullptr;
 std::atomic<int> credits_ticks{0};
@@ -18,7 +18,6 @@ std::atomic<int> credits_ticks{0};
 namespace {
 
 constexpr int kCentreX = kCreditsWidth / 2;
-constexpr int kScreenHeight = 480;
 constexpr int kLogoY = 800;
 constexpr int kMenuFontSize = 20;
 
@@ -68,7 +67,7 @@ void compose_credits(BITMAP* canvas, TrueTypeFont* font, BITMAP* logo) {
 }
 
 void draw_credits_pass(BITMAP* target, BITMAP* canvas, int offset) {
-  int top = kScreenHeight - offset;
+  int top = kPictureHeight - offset;
   draw_sprite(target, canvas, 0, top);
   // Once its lower edge is on the screen the canvas no longer covers what the
   // passes before drew there; a pass that moves it further than its black
@@ -102,8 +101,7 @@ int scroll_credits(BITMAP* canvas) {
   return offset;
 }
 
-int show_credits() {
-  TrueTypeFont* font = main_menu.text_font;
+int show_credits(TrueTypeFont* font) {
   BITMAP* canvas = create_bitmap(kCreditsWidth, kCreditsHeight);
   clear_bitmap(display_picture());
   if (canvas) {

@@ -4,11 +4,13 @@
 
 #include <atomic>
 
+#include "platform/picture_size.h"
+
 struct BITMAP;
 struct TrueTypeFont;
 
 // Size of the credits canvas and how far it scrolls before the screen ends.
-constexpr int kCreditsWidth = 640;
+constexpr int kCreditsWidth = kPictureWidth;
 constexpr int kCreditsHeight = 1100;
 constexpr int kCreditsScrollDistance = 1550;
 // Scroll steps (pixels) per second.
@@ -23,10 +25,11 @@ extern std::atomic<int> credits_ticks;
 // The timer callback: adds one to credits_ticks.
 void credits_tick();
 
-// The "Credits" row's action: shows the credits with the main menu's font
-// until ESC or the end of the scroll, clears the screen and leaves the font
-// at size 20. Returns MENU_REDRAW. Without a canvas nothing scrolls.
-int show_credits();
+// The "Credits" row's screen: shows the credits in `font` (the menus'; null
+// draws no text) until ESC or the end of the scroll, clears the screen and
+// leaves the font at size 20. Returns MENU_REDRAW. Without a canvas nothing
+// scrolls.
+int show_credits(TrueTypeFont* font);
 
 // Draws every credits line (sizes 40 and 30, centred on x 320) and, when
 // there is one, the logo on a cleared 640x1100 canvas. The font is left at

@@ -4,17 +4,12 @@
 
 #include "diag/codes.h"
 #include "diag/debug_log.h"
-#include "game/board.h"
-#include "game/game_loop.h"
-#include "scores/highscore_screen.h"
-#include "ui/credits.h"
-#include "ui/key_wait.h"
-#include "ui/window_events.h"
+#include "platform/key_wait.h"
+#include "platform/window_events.h"
 
 namespace {
 
-constexpr MenuAction kNewGameAction = run_game;
-constexpr MenuAction kHighscoresAction = show_highscores;
+MenuBindings bound;
 
 constexpr int kMainMenuX = 240;
 constexpr int kMainMenuY = 194;
@@ -35,23 +30,25 @@ int edit_option(OptionChange change) {
 
 }  // namespace
 
-void setup_menus(MenuAction new_game, MenuAction highscores) {
+void setup_menus(const MenuBindings& bindings) {
+  bound = bindings;
   set_menu_colours(main_menu);
   main_menu.set_item_count(5);
-  main_menu.set_item(0, "New Game", new_game, DISABLED, nullptr);
-  main_menu.set_item(1, "Highscores", highscores, DISABLED, nullptr);
+  main_menu.set_item(0, "New Game", bindings.new_game, DISABLED, nullptr);
+  main_menu.set_item(1, "Highscores", bindings.highscores, DISABLED, nullptr);
   main_menu.set_item(2, "Options", nullptr, ENABLED, &options_menu);
-  main_menu.set_item(3, "Credits", show_credits, DISABLED, nullptr);
+  main_menu.set_item(3, "Credits", bindings.credits, DISABLED, nullptr);
+  main_menu.shown = bindings.shown;
   main_menu.set_item(4, "Exit Game", exit_game, DISABLED, nullptr);
 
   set_menu_colours(options_menu);
   options_menu.set_item_count(2);
   options_menu.set_item(0, "Game Speed : #1", edit_speed, DISABLED, nullptr);
   options_menu.set_item(1, "Obstacles : #2", toggle_obstacles, DISABLED, nullptr);
+  options_menu.shown = bindings.shown;
 }
 
 void run_main_menu() {
-  setup_menus(kNewGameAction, kHighscoresAction);
   main_menu.run(kMainMenuX, kMainMenuY);
   // The close button leaves the way "Exit Game" does.
   if (window_closing()) exit_game();
@@ -65,7 +62,7 @@ int edit_option_key(int scancode, OptionChange change) {
       return MENU_OK;
     case KEY_UP:
     case KEY_DOWN:
-      change(scancode == KEY_UP ? +1 : -1);
+      if (change) change(scancode == KEY_UP ? +1 : -1);
       options_menu.draw(MENU_EDIT);
       drop_keys();
       return kEditGoesOn;
@@ -74,13 +71,9 @@ int edit_option_key(int scancode, OptionChange change) {
   }
 }
 
-void change_game_speed(int step) { game_board.change_speed(step); }
+int edit_speed() { return edit_option(bound.change_speed); }
 
-void flip_obstacles(int) { game_board.obstacles = game_board.obstacles == 0 ? 1 : 0; }
-
-int edit_speed() { return edit_option(change_game_speed); }
-
-int toggle_obstacles() { return edit_option(flip_obstacles); }
+int toggle_obstacles() { return edit_option(bound.flip_obstacles); }
 
 int exit_game() {
   debug_log.write_line("GAME: Quit!", -1);

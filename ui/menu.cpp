@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "diag/codes.h"
-#include "game/board.h"
+#include "platform/display.h"
+#include "platform/key_wait.h"
+#include "platform/picture_size.h"
+#include "platform/window_events.h"
 #include "ttf/ttf.h"
-#include "ui/display.h"
-#include "ui/key_wait.h"
-#include "ui/window_events.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ constexpr int kSubmenuGap = 50;
 constexpr int kNestedSubmenuGap = 24;
 constexpr int kNestedRowPitch = 12;
 
-// A menu placed at 0 or less is centred on the 640x480 screen instead.
-constexpr int kCentreX = 320;
-constexpr int kCentreY = 240;
+// A menu placed at 0 or less is centred on the picture instead.
+constexpr int kCentreX = kPictureCentreX;
+constexpr int kCentreY = kPictureCentreY;
 
 int placed(int wanted, int fallback) { return wanted > 0 ? wanted : fallback; }
 
@@ -106,7 +106,7 @@ int Menu::widest_row() const {
   int widest = 0;
   char text[kMenuTextMax + 1];
   for (int i = 0; i < item_count; ++i) {
-    compose_menu_text(items[i].label.get(), kMaxSpeed, 1, text);  // "20" and "Yes" read widest
+    compose_menu_text(items[i].label.get(), shown.widest_speed, 1, text);  // "Yes" reads widest
     int right = kTextX + ttf_text_length(text_font, text);
     if (items[i].marker == ENABLED) {
       right =
@@ -161,7 +161,8 @@ void Menu::draw_row(int row, int mode) {
     return;  // a row that was never set
   }
   char text[kMenuTextMax + 1];
-  compose_menu_text(item.label.get(), game_board.speed, game_board.obstacles, text);
+  compose_menu_text(item.label.get(), shown.speed ? *shown.speed : 0, shown.obstacles ? *shown.obstacles : 0,
+                    text);
   const int top = row * row_pitch();
   if (highlighted) ttf_textprintf_aa(canvas, text_font, kStarX, top, colour, "*");
   ttf_textprintf_aa(canvas, text_font, kTextX, top, colour, "%s", text);

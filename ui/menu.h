@@ -29,6 +29,14 @@ struct MenuItem {
 // label shows as an empty text.
 void compose_menu_text(const char* label, int speed, int obstacles, char* out);
 
+// The settings that rows show for "#1" (the speed) and "#2" (the obstacles):
+// the program's own, which it passes in.
+struct MenuShownValues {
+  const int* speed = nullptr;      // null shows 0
+  const int* obstacles = nullptr;  // null shows "No"
+  int widest_speed = 0;            // the canvas is made wide enough for this speed
+};
+
 class Menu {
  public:
   Menu() = default;
@@ -66,7 +74,7 @@ class Menu {
   void run_submenu(int x_pos, int y_pos);
 
   // Makes the canvas from the font's current size: width fw * (label_columns
-  // + 3) + 26, or wider when a row's text (at speed 20, obstacles "Yes")
+  // + 3) + 26, or wider when a row's text (at shown.widest_speed, obstacles "Yes")
   // would not fit; height (fh + 3) * (item_count + 1). False when there is no
   // font or the bitmap cannot be made (canvas then stays null).
   bool create_canvas();
@@ -85,6 +93,7 @@ class Menu {
   int label_columns = 0;
   BITMAP* canvas = nullptr;           // owned while the menu runs
   TrueTypeFont* text_font = nullptr;  // shared, not owned; set at start-up
+  MenuShownValues shown;              // what "#1" and "#2" show; set with the rows
 
  private:
   void step_selection(int delta, int& budget);

@@ -23,7 +23,7 @@
 #include "diag/codes.h"
 #include "game/board.h"
 #include "game/game_loop.h"
-#include "ui/display.h"
+#include "platform/display.h"
 
 namespace {
 

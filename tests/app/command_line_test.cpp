@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/picture_fit.h"
+#include "platform/picture_fit.h"
 
 namespace {
 

@@ -86,3 +86,14 @@ std::vector<std::string> LogCapture::lines() const {
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
 }
+
+int red_pixels(int x0, int x1, int y0, int y1) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      int c = getpixel(screen, x, y);
+      count += getr(c) > 150 && getg(c) < 60 && getb(c) < 60;
+    }
+  }
+  return count;
+}

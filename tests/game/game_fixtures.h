@@ -42,6 +42,9 @@ void start_alone(GameBoard& board, int x, int y, int heading, int length);
 // Cells that are SNAKE or SNAKEHEAD.
 int snake_cells(const GameBoard& board);
 
+// Red pixels (the game-over box's text) in the block [x0, x1) by [y0, y1) of the screen.
+int red_pixels(int x0, int x1, int y0, int y1);
+
 // The debug log on, writing into a fresh working folder, off again after.
 class LogCapture {
  public:

@@ -16,13 +16,13 @@
 
 #include "diag/codes.h"
 #include "game/board.h"
+#include "platform/wake.h"
+#include "platform/window_events.h"
 #include "scores/highscore_screen.h"
 #include "scores/highscore_table.h"
 #include "tests/game/game_fixtures.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
-#include "ui/wake.h"
-#include "ui/window_events.h"
 
 namespace {
 
@@ -47,8 +47,6 @@ class GameLoop : public ::testing::Test {
   void TearDown() override {
     clear_keybuf();
     pending_ticks = 0;
-    // A later game in this program must hand its score to the real table.
-    EXPECT_EQ(score_hand_off, pass_to_highscores) << "a test left its stand-in in place";
   }
 
   GameRun run;
@@ -401,20 +399,8 @@ class GameOverBox : public GameLoop {
   TrueTypeFont* menu_font = nullptr;
 };
 
-// Red pixels in the rows [y0, y1) of the screen.
-int red_pixels(int x0, int x1, int y0, int y1) {
-  int count = 0;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      int c = getpixel(screen, x, y);
-      count += getr(c) > 150 && getg(c) < 60 && getb(c) < 60;
-    }
-  }
-  return count;
-}
-
 TEST_F(GameOverBox, IsABlackBoxWithThreeRedLinesCentredOnTheScreen) {
-  show_game_over_box(1234);
+  show_game_over_box(1234, main_menu.text_font);
   int w = ttf_text_length(menu_font, "Press Space");
   int h = 3 * 20 + 10;
   int left = 320 - w / 2;
@@ -434,40 +420,9 @@ TEST_F(GameOverBox, IsABlackBoxWithThreeRedLinesCentredOnTheScreen) {
 TEST_F(GameOverBox, WithoutAFontTheBoxIsSkippedAndLogged) {
   main_menu.text_font = nullptr;
   LogCapture log;
-  show_game_over_box(10);
+  show_game_over_box(10, main_menu.text_font);
   EXPECT_EQ(red_pixels(0, 640, 0, 480), 0);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"GRAPHICS: GameOver bitmap not created!"}));
-}
-
-int handed_score = -1;
-void take_score(int score) { handed_score = score; }
-
-// Puts a test's stand-in in place of the score hand-off for as long as it
-// lives, and then what was there before, also when the test fails half-way.
-class HandOffStandIn {
- public:
-  explicit HandOffStandIn(ScoreHandOff stand_in) : saved_(score_hand_off) { score_hand_off = stand_in; }
-  ~HandOffStandIn() { score_hand_off = saved_; }
-  HandOffStandIn(const HandOffStandIn&) = delete;
-  HandOffStandIn& operator=(const HandOffStandIn&) = delete;
-
- private:
-  ScoreHandOff saved_;
-};
-
-// A whole game on the real timer: ESC in the first tick, one more step, the
-// box, SPACE, and the score handed on.
-TEST_F(GameOverBox, RunGameEndsOnEscapeAndSpaceAndHandsOnTheScore) {
-  handed_score = -1;
-  HandOffStandIn stand_in(take_score);
-  simulate_keypress(KEY_ESC << 8);
-  simulate_keypress(KEY_SPACE << 8);
-  simulate_keypress(KEY_A << 8);
-  EXPECT_EQ(run_game(), MENU_REDRAW);
-  EXPECT_EQ(handed_score, game_board.score);
-  EXPECT_FALSE(keypressed()) << "the key buffer is emptied after SPACE";
-  EXPECT_GT(red_pixels(200, 440, 200, 280), 100) << "the game-over box is on the screen";
-  EXPECT_EQ(game_board.head_y, 11) << "ESC still lets the snake make its step";
 }
 
 // A score below the whole table: the hand-off writes its line with place 50

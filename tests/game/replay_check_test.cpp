@@ -245,7 +245,7 @@ TEST_F(ReplayCheckTest, ARecordingPastItsBoundsStopsAndIsMarked) {
   replay_note_pause(0, kReplayFocusPause, 0);
   EXPECT_TRUE(record.overflowed);
   EXPECT_EQ(record.pauses.size(), kMaxReplayPauses);
-  replay_draw();  // no longer recorded
+  game_random_draw();  // no longer recorded
   EXPECT_TRUE(record.draws.empty());
 }
 

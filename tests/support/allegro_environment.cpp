@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/background_thread.h"
-#include "ui/wake.h"
+#include "platform/library_takeover.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class AllegroEnvironment : public ::testing::Environment {
       std::fprintf(stderr, "These tests need an X display (run them through tools/with-display).\n");
       std::exit(2);
     }
-    background_thread_install();  // the game's own background thread, as in the game
+    library_takeover_install();  // the game's own background thread, as in the game
     ASSERT_EQ(allegro_init(), 0);
     install_timer();
     install_keyboard();

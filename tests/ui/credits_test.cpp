@@ -9,10 +9,10 @@
 
 #include "build_settings.h"
 #include "diag/codes.h"
+#include "platform/wake.h"
 #include "tests/ui/ui_test_support.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
-#include "ui/wake.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ TEST_F(CreditsTest, ShowCreditsCleansUpAfterItself) {
     } else {
       clear_keybuf();
     }
-    EXPECT_EQ(show_credits(), MENU_REDRAW);
+    EXPECT_EQ(show_credits(font), MENU_REDRAW);
     EXPECT_TRUE(block_is(screen, 0, 0, 640, 480, 0));
     EXPECT_EQ(ttf_get_font_width(font), 20);
     EXPECT_EQ(ttf_get_font_height(font), 20);
@@ -281,11 +281,9 @@ TEST_F(CreditsTest, ShowCreditsCleansUpAfterItself) {
 }
 
 TEST_F(CreditsTest, ShowCreditsWithoutFontStillEnds) {
-  main_menu.text_font = nullptr;
   queue_keys({KEY_ESC});
-  EXPECT_EQ(show_credits(), MENU_REDRAW);
+  EXPECT_EQ(show_credits(nullptr), MENU_REDRAW);
   EXPECT_TRUE(block_is(screen, 0, 0, 640, 480, 0));
-  main_menu.text_font = font;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/program_flow.h"
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
@@ -19,6 +20,14 @@ int stand_in_highscores() { return MENU_REDRAW; }
 
 constexpr int kPitch = 23;  // row pitch with the font at 20
 
+// The program's bindings, with stand-ins for its two big screens.
+MenuBindings bindings_with(MenuAction game, MenuAction highscores) {
+  MenuBindings bindings = program_menu_bindings();
+  bindings.new_game = game;
+  bindings.highscores = highscores;
+  return bindings;
+}
+
 // The program's two menus set up as the game sets them up, over a blue
 // screen so that what the menus leave black shows.
 class MainMenuTest : public ::testing::Test {
@@ -29,7 +38,7 @@ class MainMenuTest : public ::testing::Test {
     ttf_text_mode(-1);
     main_menu.text_font = font;
     options_menu.text_font = font;
-    setup_menus(stand_in_game, stand_in_highscores);
+    setup_menus(bindings_with(stand_in_game, stand_in_highscores));
     main_menu.selected = 0;
     options_menu.selected = 0;
     game_board.speed = kDefaultSpeed;
@@ -105,7 +114,7 @@ TEST_F(MainMenuTest, MainMenuLooksAsDesigned) {
 }
 
 TEST_F(MainMenuTest, RowsWithoutTheirScreensAreGreyAndSkipped) {
-  setup_menus(nullptr, nullptr);
+  setup_menus(bindings_with(nullptr, nullptr));
   EXPECT_EQ(main_menu.items[0].state, DISABLED);
   EXPECT_EQ(main_menu.items[1].state, DISABLED);
   main_menu.selected = 2;

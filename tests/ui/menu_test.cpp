@@ -8,9 +8,9 @@
 
 #include "diag/codes.h"
 #include "game/board.h"
+#include "platform/window_events.h"
 #include "tests/ui/ui_test_support.h"
 #include "ttf/ttf.h"
-#include "ui/window_events.h"
 
 namespace {
 

@@ -1,0 +1,76 @@
+# The house's rules, checked on every build and in the suite:
+#   cmake -DSOURCE_DIR=<top of the tree> -P cmake/include_ladder.cmake
+# - An include of another room points down the ladder: diag; ttf and audio;
+#   platform; game, ui and scores side by side; app.
+# - ui/ holds no X, thread, poll, pixman or signal code.
+# - The library's internals are used in platform/ only, behind the fence of
+#   platform/library_internals.h.
+# - Temporary files are made in platform/durable_file.cpp only.
+# - The picture's size is defined in platform/picture_size.h only.
+# Each broken rule prints its file and line; any one fails the check.
+set(levels diag 0 ttf 1 audio 1 platform 2 game 3 ui 3 scores 3 app 4)
+set(rooms)
+list(LENGTH levels count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 2)
+  math(EXPR j "${i} + 1")
+  list(GET levels ${i} room)
+  list(GET levels ${j} level)
+  set(level_of_${room} ${level})
+  list(APPEND rooms ${room})
+endforeach()
+
+set(faults 0)
+macro(fault file line what)
+  file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+  message("${shown}:${line}: ${what}")
+  math(EXPR faults "${faults} + 1")
+endmacro()
+
+set(internals "aintunix\\.h|aintern\\.h|_bg_man_|_unix_bg_man|_xwin|_pack_fdopen|XLOCK")
+set(ui_forbidden "<X11/|<pthread\\.h>|<thread>|<poll\\.h>|<sys/poll\\.h>|pixman|<signal\\.h>|<csignal>")
+
+foreach(room IN LISTS rooms)
+  file(GLOB sources ${SOURCE_DIR}/${room}/*.cpp ${SOURCE_DIR}/${room}/*.h)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} lines)
+    get_filename_component(name ${source} NAME)
+    set(number 0)
+    set(fenced FALSE)
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      if(line MATCHES "^#include \"([a-z_]+)/")
+        set(other ${CMAKE_MATCH_1})
+        if(DEFINED level_of_${other} AND NOT other STREQUAL room)
+          if(NOT level_of_${other} LESS level_of_${room})
+            fault(${source} ${number} "${room}/ includes ${other}/, which is not below it")
+          endif()
+        endif()
+      endif()
+      if(line MATCHES "^#include \"platform/library_internals\\.h\"")
+        set(fenced TRUE)
+      endif()
+      string(REGEX REPLACE "//.*$" "" code "${line}")
+      if(code MATCHES "${internals}")
+        if(NOT room STREQUAL "platform")
+          fault(${source} ${number} "the library's internals outside platform/")
+        elseif(NOT fenced AND NOT name STREQUAL "library_internals.h")
+          fault(${source} ${number} "the library's internals before platform/library_internals.h is included")
+        endif()
+      endif()
+      if(room STREQUAL "ui" AND code MATCHES "^#include.*(${ui_forbidden})")
+        fault(${source} ${number} "ui/ includes ${CMAKE_MATCH_1}")
+      endif()
+      if(code MATCHES "O_EXCL|mkstemp|tmpfile\\(|mkostemp" AND NOT name STREQUAL "durable_file.cpp")
+        fault(${source} ${number} "a temporary file made outside platform/durable_file.cpp")
+      endif()
+      if(code MATCHES "= *(640|480) *;" AND NOT name STREQUAL "picture_size.h")
+        fault(${source} ${number} "the picture's size defined outside platform/picture_size.h")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} broken rule(s) of the house (cmake/include_ladder.cmake)")
+endif()

@@ -1,0 +1,234 @@
+#include "platform/background_thread.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+
+#include "platform/library_internals.h"
+#include "platform/x_connection.h"
+
+namespace {
+
+// The X input handler can sleep until the server writes; the long sleep is
+// a safety net for events that Xlib took off the connection on another
+// thread (a drawn picture nudges a pass at once). A running sound driver
+// writes one fragment of about 23 ms per pass, so it must come round well
+// within a fragment, or the card runs dry.
+constexpr int kInputOnlySleepMs = 50;
+constexpr int kWithSoundSleepMs = 10;
+// Never more often than the library's own thread, whatever the descriptors
+// report (a connection closed under the poll reports at once, forever).
+constexpr int kShortestPassMs = 1;
+constexpr auto kShortestPass = std::chrono::milliseconds(kShortestPassMs);
+constexpr int kMostFunctions = 16;
+
+struct Manager {
+  Manager();
+  pthread_mutex_t lock;  // recursive: a function may disable interrupts itself
+  pthread_cond_t enabled;
+  int disabled = 0;
+  bg_func functions[kMostFunctions] = {};
+  bool is_sound[kMostFunctions] = {};  // registered while the sound started
+  bool sound_starting = false;
+  bool sound_paused = false;
+  bool looks_often = false;  // no connection to sleep on: look as often as the library's own
+  pthread_t thread{};
+  bool running = false;
+  std::atomic<bool> stopping{false};
+  int nudge_pipe[2] = {-1, -1};
+};
+
+Manager::Manager() {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&lock, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+  pthread_cond_init(&enabled, nullptr);
+}
+
+Manager manager;
+
+// Call with the lock held.
+bool runs(int slot) {
+  return manager.functions[slot] != nullptr && !(manager.is_sound[slot] && manager.sound_paused);
+}
+
+int sleep_limit_ms() {
+  pthread_mutex_lock(&manager.lock);
+  bool sound_runs = false;
+  for (int slot = 0; slot < kMostFunctions; ++slot)
+    sound_runs = sound_runs || (manager.is_sound[slot] && runs(slot));
+  const bool looks_often = manager.looks_often;
+  pthread_mutex_unlock(&manager.lock);
+  if (looks_often) return kShortestPassMs;
+  return sound_runs ? kWithSoundSleepMs : kInputOnlySleepMs;
+}
+
+void drain_nudges() {
+  char sink[64];
+  while (read(manager.nudge_pipe[0], sink, sizeof sink) > 0) {
+  }
+}
+
+void sleep_until_work() {
+  pollfd watched[2] = {{manager.nudge_pipe[0], POLLIN, 0}, {x_connection_fd(), POLLIN, 0}};
+  const int count = watched[1].fd >= 0 ? 2 : 1;
+  poll(watched, count, sleep_limit_ms());
+  drain_nudges();
+}
+
+void run_functions() {
+  pthread_mutex_lock(&manager.lock);
+  while (manager.disabled > 0) pthread_cond_wait(&manager.enabled, &manager.lock);
+  for (int slot = 0; slot < kMostFunctions; ++slot) {
+    if (runs(slot)) manager.functions[slot](1);
+  }
+  pthread_mutex_unlock(&manager.lock);
+}
+
+void block_all_signals() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+void* background_loop(void*) {
+  block_all_signals();  // signals belong to the main thread
+  auto last_pass = std::chrono::steady_clock::now() - kShortestPass;
+  while (!manager.stopping.load()) {
+    sleep_until_work();
+    const auto due = last_pass + kShortestPass;
+    auto now = std::chrono::steady_clock::now();
+    if (now < due) {
+      timespec pause{0, static_cast<long>(std::chrono::nanoseconds(due - now).count())};
+      nanosleep(&pause, nullptr);
+      now = std::chrono::steady_clock::now();
+    }
+    last_pass = now;
+    if (!manager.stopping.load()) run_functions();
+  }
+  return nullptr;
+}
+
+int start() {
+  if (manager.nudge_pipe[0] < 0 && pipe2(manager.nudge_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+  manager.stopping = false;
+  if (pthread_create(&manager.thread, nullptr, background_loop, nullptr) != 0) return -1;
+  manager.running = true;
+  return 0;
+}
+
+void stop() {
+  if (!manager.running) return;
+  manager.stopping = true;
+  background_thread_nudge();
+  pthread_join(manager.thread, nullptr);
+  manager.running = false;
+  pthread_mutex_lock(&manager.lock);
+  for (bg_func& function : manager.functions) function = nullptr;
+  for (bool& sound : manager.is_sound) sound = false;
+  pthread_mutex_unlock(&manager.lock);
+}
+
+int register_function(bg_func function) {
+  pthread_mutex_lock(&manager.lock);
+  int result = -1;
+  for (int slot = 0; slot < kMostFunctions; ++slot) {
+    if (manager.functions[slot] == nullptr) {
+      manager.functions[slot] = function;
+      manager.is_sound[slot] = manager.sound_starting;
+      result = 0;
+      break;
+    }
+  }
+  pthread_mutex_unlock(&manager.lock);
+  background_thread_nudge();
+  return result;
+}
+
+int unregister_function(bg_func function) {
+  pthread_mutex_lock(&manager.lock);
+  for (int slot = 0; slot < kMostFunctions; ++slot) {
+    if (manager.functions[slot] == function) {
+      manager.functions[slot] = nullptr;
+      manager.is_sound[slot] = false;
+    }
+  }
+  pthread_mutex_unlock(&manager.lock);
+  return 0;
+}
+
+void enable_interrupts() {
+  pthread_mutex_lock(&manager.lock);
+  if (manager.disabled > 0 && --manager.disabled == 0) pthread_cond_broadcast(&manager.enabled);
+  pthread_mutex_unlock(&manager.lock);
+}
+
+void disable_interrupts() {
+  pthread_mutex_lock(&manager.lock);
+  ++manager.disabled;
+  pthread_mutex_unlock(&manager.lock);
+}
+
+int interrupts_disabled() {
+  pthread_mutex_lock(&manager.lock);
+  const int disabled = manager.disabled;
+  pthread_mutex_unlock(&manager.lock);
+  return disabled;
+}
+
+}  // namespace
+
+bool background_thread_install() {
+  if (&_bg_man_pthreads == nullptr) return false;  // a library built without threads
+  // The library picks this manager when it runs threaded; its methods are
+  // ours from here on, and the library's thread is never started.
+  _bg_man_pthreads.init = start;
+  _bg_man_pthreads.exit = stop;
+  _bg_man_pthreads.register_func = register_function;
+  _bg_man_pthreads.unregister_func = unregister_function;
+  _bg_man_pthreads.enable_interrupts = enable_interrupts;
+  _bg_man_pthreads.disable_interrupts = disable_interrupts;
+  _bg_man_pthreads.interrupts_disabled = interrupts_disabled;
+  return true;
+}
+
+bool background_thread_in_use() {
+  return &_bg_man_pthreads != nullptr && _unix_bg_man == &_bg_man_pthreads &&
+         _bg_man_pthreads.init == start && manager.running;
+}
+
+void background_thread_look_often() {
+  pthread_mutex_lock(&manager.lock);
+  manager.looks_often = true;
+  pthread_mutex_unlock(&manager.lock);
+  background_thread_nudge();
+}
+
+void background_thread_sound_starting(bool starting) {
+  pthread_mutex_lock(&manager.lock);
+  manager.sound_starting = starting;
+  pthread_mutex_unlock(&manager.lock);
+}
+
+void background_thread_pause_sound(bool paused) {
+  pthread_mutex_lock(&manager.lock);
+  manager.sound_paused = paused;
+  pthread_mutex_unlock(&manager.lock);
+  background_thread_nudge();  // a sleep under way ends, and the next one has the new length
+}
+
+void background_thread_nudge() {
+  if (manager.nudge_pipe[1] < 0) return;
+  const int saved = errno;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t written = write(manager.nudge_pipe[1], &byte, 1);
+  errno = saved;
+}

@@ -1,0 +1,32 @@
+// The library's background thread, which reads the X server's input and
+// feeds the sound card, taken over by one that sleeps until there is
+// something to do: input from the server, a picture to send, or the sound
+// card's next turn. The library's own looks a thousand times a second.
+#pragma once
+
+// Takes the library's threaded background manager over. Call before
+// allegro_init; the library starts and stops the thread itself. False, and
+// nothing changed, when the library was built without threads.
+bool background_thread_install();
+
+// True when the library runs its background work on this thread: the
+// takeover happened and allegro_init started it.
+bool background_thread_in_use();
+
+// For a thread that has no X connection to sleep on: it comes round every
+// millisecond, as the library's own does, so that no input waits.
+void background_thread_look_often();
+
+// Between true and false, every function the library registers is the
+// sound driver's: call around install_sound. A sound driver known as such
+// is what makes the thread come round every 10 ms rather than every 50.
+void background_thread_sound_starting(bool starting);
+
+// True stops running the sound driver's functions (the card is fed nothing
+// and the thread sleeps as long as with no sound); false runs them again.
+// The driver's stalled card picks up where it was on the next pass.
+void background_thread_pause_sound(bool paused);
+
+// Asks for a pass of the background work now, as after a picture was drawn
+// on the screen: the pass sends it to the server. Async-signal-safe.
+void background_thread_nudge();

@@ -1,0 +1,86 @@
+#include "platform/wake.h"
+
+#include <allegro.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+// A self-pipe: writing a byte is async-signal-safe, and poll sleeps on it.
+int wake_pipe[2] = {-1, -1};
+
+// The library announces a key to the callback a moment before it puts the
+// key into the buffer, on its own thread. A screen woken by the announcement
+// may look before the key is there; for a short while after a key it
+// therefore sleeps in short naps rather than until the next signal.
+constexpr int kKeyLandingMs = 50;
+constexpr int kNapMs = 1;
+constexpr int kSafetyNetMs = 1000;
+
+std::atomic<long long> last_key_ms{-1000000};
+
+long long now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int (*chained_callback)(int) = nullptr;
+bool chained = false;
+void (*wake_service)() = nullptr;
+
+int on_key(int key) {
+  last_key_ms = now_ms();
+  wake_signal();
+  return chained_callback ? chained_callback(key) : key;
+}
+
+bool make_pipe() {
+  if (wake_pipe[0] >= 0) return true;
+  return pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) == 0;
+}
+
+void drain() {
+  char sink[64];
+  while (read(wake_pipe[0], sink, sizeof sink) > 0) {
+  }
+}
+
+int sleep_limit_ms() { return now_ms() - last_key_ms.load() < kKeyLandingMs ? kNapMs : kSafetyNetMs; }
+
+}  // namespace
+
+int wake_install() {
+  if (!make_pipe()) return -1;
+  // Once only: with a filter in front of it (ui/hot_keys), a second chaining
+  // would chain the wake-up to the filter that calls it, a loop for ever.
+  if (!chained) {
+    chained_callback = keyboard_callback;
+    keyboard_callback = on_key;
+    chained = true;
+  }
+  return 0;
+}
+
+void wake_signal() {
+  if (wake_pipe[1] < 0) return;
+  const int saved = errno;
+  const char byte = 1;
+  // A full pipe already holds a wake-up; nothing more to say.
+  [[maybe_unused]] ssize_t written = write(wake_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+void wake_wait() {
+  if (wake_pipe[0] < 0) return;
+  pollfd readable{wake_pipe[0], POLLIN, 0};
+  poll(&readable, 1, sleep_limit_ms());
+  drain();
+  if (wake_service) wake_service();
+}
+
+void wake_set_service(void (*service)()) { wake_service = service; }

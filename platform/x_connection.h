@@ -1,0 +1,20 @@
+// The game's connection to the X server, as the library opens it: the
+// background thread sleeps on its descriptor until the server has something
+// to say.
+#pragma once
+
+// The descriptor of the connection the library has open, or -1 before it
+// opens one and after it closes it.
+int x_connection_fd();
+
+// True when the library's own calls of XOpenDisplay and XCloseDisplay reach
+// the program's stand-ins, so that x_connection_fd learns the connection:
+// the program exports both (the linker does so because the library refers
+// to them), and nothing else in front of the program defines them.
+bool x_connection_watch_works();
+
+// Waits until the server has answered everything the library sent it, then
+// hands the events that came with the answers to the library's input
+// handler on the calling thread: their callbacks have run when it returns.
+// Does nothing without a connection.
+void x_connection_take_events();

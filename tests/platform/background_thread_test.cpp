@@ -1,0 +1,116 @@
+// The background thread that replaces the library's: it runs what the
+// library registers, when asked and when the server writes, and keeps off
+// while the library holds interrupts disabled.
+#include "platform/background_thread.h"
+
+#include <allegro.h>
+#include <allegro/platform/aintunix.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+std::atomic<int> passes{0};
+
+void count_pass(int) { ++passes; }
+
+// True once `passes` went beyond `seen`, false after several seconds.
+bool passes_after(int seen) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (passes.load() <= seen) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+class BackgroundThread : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(_unix_bg_man->register_func(count_pass), 0); }
+  void TearDown() override { _unix_bg_man->unregister_func(count_pass); }
+};
+
+TEST_F(BackgroundThread, IsTheOneTheLibraryRuns) {
+  EXPECT_EQ(_unix_bg_man, &_bg_man_pthreads);
+  const int seen = passes.load();
+  background_thread_nudge();
+  EXPECT_TRUE(passes_after(seen));
+}
+
+TEST_F(BackgroundThread, RunsNothingWhileInterruptsAreDisabled) {
+  _unix_bg_man->disable_interrupts();
+  EXPECT_TRUE(_unix_bg_man->interrupts_disabled());
+  std::this_thread::sleep_for(milliseconds(20));  // a pass under way ends
+  const int seen = passes.load();
+  for (int nudge = 0; nudge < 10; ++nudge) {
+    background_thread_nudge();
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_EQ(passes.load(), seen);
+  _unix_bg_man->enable_interrupts();
+  EXPECT_FALSE(_unix_bg_man->interrupts_disabled());
+  background_thread_nudge();
+  EXPECT_TRUE(passes_after(seen));
+}
+
+TEST_F(BackgroundThread, AnUnregisteredFunctionRunsNoMore) {
+  _unix_bg_man->unregister_func(count_pass);
+  std::this_thread::sleep_for(milliseconds(20));
+  const int seen = passes.load();
+  background_thread_nudge();
+  std::this_thread::sleep_for(milliseconds(100));
+  EXPECT_EQ(passes.load(), seen);
+}
+
+std::atomic<int> sound_passes{0};
+
+void count_sound_pass(int) { ++sound_passes; }
+
+// True once `counter` went beyond `seen` under nudges, false after several seconds.
+bool counted_after(const std::atomic<int>& counter, int seen) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (counter.load() <= seen) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    background_thread_nudge();
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return true;
+}
+
+// The input handler goes on while the silenced tune's driver is left alone,
+// and the driver runs again once the tune is back.
+TEST_F(BackgroundThread, APausedSoundDriverIsSkippedAndTheRestRuns) {
+  background_thread_sound_starting(true);
+  ASSERT_EQ(_unix_bg_man->register_func(count_sound_pass), 0);
+  background_thread_sound_starting(false);
+  EXPECT_TRUE(counted_after(sound_passes, sound_passes.load()));
+
+  background_thread_pause_sound(true);
+  std::this_thread::sleep_for(milliseconds(20));  // a pass under way ends
+  const int sound_seen = sound_passes.load();
+  const int seen = passes.load();
+  for (int nudge = 0; nudge < 10; ++nudge) {
+    background_thread_nudge();
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_GT(passes.load(), seen);
+  EXPECT_EQ(sound_passes.load(), sound_seen);
+
+  background_thread_pause_sound(false);
+  EXPECT_TRUE(counted_after(sound_passes, sound_seen));
+  _unix_bg_man->unregister_func(count_sound_pass);
+}
+
+// Pausing the sound touches only what was registered while it started.
+TEST_F(BackgroundThread, PausingTheSoundLeavesOtherFunctionsRunning) {
+  background_thread_pause_sound(true);
+  EXPECT_TRUE(counted_after(passes, passes.load()));
+  background_thread_pause_sound(false);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+# Fails unless PROGRAM exports every symbol of the comma-separated SYMBOLS.
+execute_process(COMMAND nm -D --defined-only ${PROGRAM} OUTPUT_VARIABLE exported RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "nm could not read ${PROGRAM}")
+endif()
+string(REPLACE "," ";" wanted "${SYMBOLS}")
+foreach(symbol IN LISTS wanted)
+  if(NOT exported MATCHES "[ \t]T ${symbol}\n")
+    message(FATAL_ERROR "${PROGRAM} does not export ${symbol}")
+  endif()
+  message(STATUS "${symbol} exported")
+endforeach()
