@@ -15,12 +15,12 @@
 
 namespace {
 
-// The X input handler can sleep until the server writes; the long sleep is
-// a safety net for events that Xlib took off the connection on another
-// thread (a drawn picture nudges a pass at once). A running sound driver
-// writes one fragment of about 23 ms per pass, so it must come round well
+// The X input handler sleeps until the server writes, or until Xlib holds
+// an event that it took off the connection on another thread (looked at
+// just before the sleep; a drawn picture nudges a pass at once). A running
+// sound driver writes one fragment per pass, so it must come round well
 // within a fragment, or the card runs dry.
-constexpr int kInputOnlySleepMs = 50;
+constexpr int kSleepsForEver = -1;
 constexpr int kWithSoundSleepMs = 10;
 // Never more often than the library's own thread, whatever the descriptors
 // report (a connection closed under the poll reports at once, forever).
@@ -68,7 +68,7 @@ int sleep_limit_ms() {
   const bool looks_often = manager.looks_often;
   pthread_mutex_unlock(&manager.lock);
   if (looks_often) return kShortestPassMs;
-  return sound_runs ? kWithSoundSleepMs : kInputOnlySleepMs;
+  return sound_runs ? kWithSoundSleepMs : kSleepsForEver;
 }
 
 void drain_nudges() {
@@ -78,6 +78,8 @@ void drain_nudges() {
 }
 
 void sleep_until_work() {
+  // An event Xlib already read would not make the descriptor readable.
+  if (x_connection_events_queued()) return;
   pollfd watched[2] = {{manager.nudge_pipe[0], POLLIN, 0}, {x_connection_fd(), POLLIN, 0}};
   const int count = watched[1].fd >= 0 ? 2 : 1;
   poll(watched, count, sleep_limit_ms());

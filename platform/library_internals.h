@@ -11,7 +11,8 @@
 // order; that allegro_init still picks it through `_unix_bg_man` when built with threads | | `_unix_bg_man` |
 // library_takeover.cpp | after start-up, says which manager the library took | still set by the Unix system
 // driver's init | | `_xwin`, `_xwin_handle_input`, `XLOCK`/`XUNLOCK` | x_connection.cpp | a display switch's
-// own focus events are taken in on the main thread before a game looks at the focus again | `_xwin.display`
+// own focus events are taken in on the main thread before a game looks at the focus again; the background
+// thread looks for events Xlib already holds (XEventsQueued under the lock) before it sleeps on the descriptor | `_xwin.display`
 // still the library's connection; the input handler still runs the window callbacks | | `XOpenDisplay`,
 // `XCloseDisplay` defined by the program | x_connection.cpp | the library keeps its connection to itself; the
 // program's definitions stand in front of Xlib's (the linker exports them because the library refers to

@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<int> open_fd{-1};
+std::atomic<Display*> open_display{nullptr};  // forgotten before it closes
 
 template <typename Function>
 Function xlib(const char* name) {
@@ -39,18 +40,35 @@ void x_connection_take_events() {
   _xwin_handle_input();
 }
 
+// The library closes its display under its X lock; looked at again under
+// the lock, a display still known is still open.
+bool x_connection_events_queued() {
+  if (open_display.load() == nullptr) return false;
+  XLOCK();
+  Display* display = open_display.load();
+  const bool queued = display != nullptr && XEventsQueued(display, QueuedAlready) > 0;
+  XUNLOCK();
+  return queued;
+}
+
 extern "C" Display* XOpenDisplay(const char* name) {
   using Open = Display* (*)(const char*);
-  static const Open open_display = xlib<Open>("XOpenDisplay");
-  if (open_display == nullptr) return nullptr;
-  Display* display = open_display(name);
-  if (display != nullptr) open_fd = ConnectionNumber(display);
+  static const Open xlib_open = xlib<Open>("XOpenDisplay");
+  if (xlib_open == nullptr) return nullptr;
+  Display* display = xlib_open(name);
+  if (display != nullptr) {
+    open_fd = ConnectionNumber(display);
+    open_display = display;
+  }
   return display;
 }
 
 extern "C" int XCloseDisplay(Display* display) {
   using Close = int (*)(Display*);
   static const Close close_display = xlib<Close>("XCloseDisplay");
-  if (display != nullptr && ConnectionNumber(display) == open_fd.load()) open_fd = -1;
+  if (display != nullptr && display == open_display.load()) {
+    open_display = nullptr;
+    open_fd = -1;
+  }
   return close_display ? close_display(display) : 0;
 }

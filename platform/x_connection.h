@@ -18,3 +18,7 @@ bool x_connection_watch_works();
 // handler on the calling thread: their callbacks have run when it returns.
 // Does nothing without a connection.
 void x_connection_take_events();
+
+// True when Xlib holds events it has read off the connection and nobody has
+// taken yet: the descriptor will not say so. Takes the library's X lock.
+bool x_connection_events_queued();

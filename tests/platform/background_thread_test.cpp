@@ -67,6 +67,16 @@ TEST_F(BackgroundThread, AnUnregisteredFunctionRunsNoMore) {
   EXPECT_EQ(passes.load(), seen);
 }
 
+// With no sound to feed the thread sleeps until asked or until the server
+// writes: an idle program is not woken by a poll of its own.
+TEST_F(BackgroundThread, SleepsWithoutATimeoutWhenNoSoundRuns) {
+  background_thread_nudge();
+  std::this_thread::sleep_for(milliseconds(20));  // the nudged pass ends
+  const int seen = passes.load();
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(passes.load(), seen);
+}
+
 std::atomic<int> sound_passes{0};
 
 void count_sound_pass(int) { ++sound_passes; }
