@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   }
   set_window_title("Bramwick");
   install_close_button();  // a platform without one simply has no close button
+  library_takeover_timer();  // before install_timer, which picks the driver
   install_timer();
   install_keyboard();
   // Without it the waiting screens poll instead of sleeping: slower to idle,

@@ -17,7 +17,10 @@
 // `XCloseDisplay` defined by the program | x_connection.cpp | the library keeps its connection to itself; the
 // program's definitions stand in front of Xlib's (the linker exports them because the library refers to
 // them), so the background thread learns the descriptor it sleeps on | the library still opens its display
-// with XOpenDisplay; the program still exports both (a test checks) | | `_pack_fdopen` |
+// with XOpenDisplay; the program still exports both (a test checks) | | `system_driver->timer_drivers`, `timer_driver`, `_DRIVER_INFO`, `TIMER_DRIVER` | timer_thread.cpp | the
+// game's timer driver goes first in the list install_timer picks from, so that the timers run on a thread that
+// sleeps until one is due (the library's own wakes 36 times a second) | the TIMER_DRIVER fields and their order;
+// that install_int_ex and remove_int still hand over to a driver's own methods | | `_pack_fdopen` |
 // descriptor_packfile.cpp | the high-score table is read and written through the packfile layer (its
 // password) on a descriptor held under a lock | its signature; that closing the packfile closes the
 // descriptor |

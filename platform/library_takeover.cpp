@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/background_thread.h"
+#include "platform/timer_thread.h"
 #include "platform/x_connection.h"
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 enum class Takeover { kTried, kAskedNot, kNoThreads, kNoWatch };
 
 Takeover takeover = Takeover::kAskedNot;
+bool timer_tried = false;
 
 bool library_threads_asked() {
   const char* value = std::getenv("BRAMWICK_LIBRARY_THREADS");
@@ -27,6 +29,12 @@ void library_takeover_install() {
   } else {
     takeover = background_thread_install() ? Takeover::kTried : Takeover::kNoThreads;
   }
+}
+
+void library_takeover_timer() {
+  // Only beside the game's background thread: the escape hatch and every
+  // fallback leave the library's threads, the timer's too, as they were.
+  timer_tried = takeover == Takeover::kTried && background_thread_in_use() && timer_thread_install();
 }
 
 const char* library_takeover_check() {
@@ -46,5 +54,8 @@ const char* library_takeover_check() {
     background_thread_look_often();
     return "SYSTEM:Library threads: the X connection is not known, the game's thread looks every millisecond";
   }
+  if (!timer_tried) return "SYSTEM:Library threads: the system driver lists no timer drivers, the library's timer runs";
+  if (!timer_thread_in_use())
+    return "SYSTEM:Library threads: the library did not take the game's timer driver, its own timer runs";
   return nullptr;
 }

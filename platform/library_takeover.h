@@ -11,7 +11,11 @@
 // connection could not be watched (the thread would then miss input).
 void library_takeover_install();
 
-// After allegro_init: checks that each takeover that was tried took effect
+// After allegro_init, before install_timer: beside the game's background
+// thread, puts the game's timer driver first in the library's list.
+void library_takeover_timer();
+
+// After install_timer: checks that each takeover that was tried took effect
 // (the manager in use is the game's; the X connection's descriptor is
 // known) and falls back where one did not. Null when all is as it should
 // be, which is a normal session; otherwise the one line for the log, which

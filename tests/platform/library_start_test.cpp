@@ -13,6 +13,7 @@
 #include "platform/background_thread.h"
 #include "platform/library_internals.h"
 #include "platform/library_takeover.h"
+#include "platform/timer_thread.h"
 #include "platform/x_connection.h"
 
 namespace {
@@ -28,6 +29,9 @@ TEST(LibraryStart, TheConnectionIsLearnedAtStartAndForgottenAtClose) {
   ASSERT_NE(_xwin.display, nullptr);
   EXPECT_EQ(x_connection_fd(), ConnectionNumber(_xwin.display));
   EXPECT_TRUE(background_thread_in_use());
+  library_takeover_timer();
+  ASSERT_EQ(install_timer(), 0);
+  EXPECT_TRUE(timer_thread_in_use());
   EXPECT_EQ(library_takeover_check(), nullptr);
   allegro_exit();
   EXPECT_EQ(x_connection_fd(), -1);
@@ -38,11 +42,14 @@ TEST(LibraryStart, TheEscapeHatchLeavesTheLibrarysOwnThreadAtWork) {
   library_takeover_install();
   ASSERT_EQ(allegro_init(), 0);
   EXPECT_FALSE(background_thread_in_use());
+  library_takeover_timer();
+  ASSERT_EQ(install_timer(), 0);
+  EXPECT_FALSE(timer_thread_in_use()) << "the escape hatch leaves the library's timer too";
   const char* line = library_takeover_check();
   ASSERT_NE(line, nullptr);
   EXPECT_NE(std::string(line).find("BRAMWICK_LIBRARY_THREADS=1"), std::string::npos) << line;
   // The library's own thread comes round every 10 ms, unasked; the game's
-  // sleeps 50 ms at a time with nothing to do.
+  // sleeps until asked.
   ASSERT_EQ(_unix_bg_man->register_func(count_pass), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   _unix_bg_man->unregister_func(count_pass);

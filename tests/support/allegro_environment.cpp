@@ -22,6 +22,7 @@ class AllegroEnvironment : public ::testing::Environment {
     }
     library_takeover_install();  // the game's own background thread, as in the game
     ASSERT_EQ(allegro_init(), 0);
+    library_takeover_timer();  // and its timer driver
     install_timer();
     install_keyboard();
     // The waits sleep as in the game; simulated keys wake them as real ones do.

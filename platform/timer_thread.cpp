@@ -1,0 +1,207 @@
+#include "platform/timer_thread.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cstdint>
+
+#include "platform/library_internals.h"
+
+namespace {
+
+constexpr int kMostTimers = 32;
+constexpr int kMostLibraryDrivers = 8;
+// After a long stall (a machine that stopped the process) a timer is owed
+// many calls; it gets at most this many in one pass and then starts afresh.
+constexpr int kMostCatchUpCalls = 1000;
+constexpr int64_t kNanosecondsPerSecond = 1000000000;
+
+struct Timer {
+  void (*proc)() = nullptr;
+  void (*param_proc)(void*) = nullptr;
+  void* param = nullptr;
+  long ticks = 0;       // the period, in the library's 1,193,181 units a second
+  int64_t start = 0;    // steady nanoseconds the count starts from
+  int64_t calls = 0;    // calls made since start
+  bool used() const { return proc != nullptr || param_proc != nullptr; }
+  // Counted from the start, so that no rounding adds up over a long game.
+  int64_t due(int64_t call) const {
+    return start + static_cast<int64_t>(static_cast<__int128>(call) * ticks * kNanosecondsPerSecond /
+                                        TIMERS_PER_SECOND);
+  }
+};
+
+struct Clock {
+  Clock();
+  pthread_mutex_t lock;  // recursive: a timer's function may install or remove timers
+  pthread_cond_t changed;
+  Timer timers[kMostTimers];
+  pthread_t thread{};
+  bool running = false;
+  bool stopping = false;
+};
+
+Clock::Clock() {
+  pthread_mutexattr_t attributes;
+  pthread_mutexattr_init(&attributes);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&lock, &attributes);
+  pthread_mutexattr_destroy(&attributes);
+  pthread_condattr_t condition;
+  pthread_condattr_init(&condition);
+  pthread_condattr_setclock(&condition, CLOCK_MONOTONIC);
+  pthread_cond_init(&changed, &condition);
+  pthread_condattr_destroy(&condition);
+}
+
+Clock clock_state;
+
+int64_t now_ns() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * kNanosecondsPerSecond + now.tv_nsec;
+}
+
+// Call with the lock held. Runs what is due; the next due time, or -1.
+int64_t run_due_timers() {
+  int64_t next = -1;
+  for (Timer& timer : clock_state.timers) {
+    int calls = 0;
+    while (timer.used() && timer.due(timer.calls + 1) <= now_ns()) {
+      ++timer.calls;
+      if (timer.proc) timer.proc();
+      else timer.param_proc(timer.param);
+      if (++calls == kMostCatchUpCalls) {
+        timer.start = now_ns();
+        timer.calls = 0;
+      }
+    }
+    if (!timer.used()) continue;
+    const int64_t due = timer.due(timer.calls + 1);
+    if (next < 0 || due < next) next = due;
+  }
+  return next;
+}
+
+void* timer_loop(void*) {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals belong to the main thread
+  pthread_mutex_lock(&clock_state.lock);
+  while (!clock_state.stopping) {
+    const int64_t next = run_due_timers();
+    if (clock_state.stopping) break;
+    if (next < 0) {
+      pthread_cond_wait(&clock_state.changed, &clock_state.lock);
+    } else {
+      const timespec until{static_cast<time_t>(next / kNanosecondsPerSecond),
+                           static_cast<long>(next % kNanosecondsPerSecond)};
+      pthread_cond_timedwait(&clock_state.changed, &clock_state.lock, &until);
+    }
+  }
+  pthread_mutex_unlock(&clock_state.lock);
+  return nullptr;
+}
+
+int start() {
+  pthread_mutex_lock(&clock_state.lock);
+  clock_state.stopping = false;
+  for (Timer& timer : clock_state.timers) timer = Timer{};
+  pthread_mutex_unlock(&clock_state.lock);
+  if (pthread_create(&clock_state.thread, nullptr, timer_loop, nullptr) != 0) return -1;
+  clock_state.running = true;
+  return 0;
+}
+
+void stop() {
+  if (!clock_state.running) return;
+  pthread_mutex_lock(&clock_state.lock);
+  clock_state.stopping = true;
+  pthread_cond_signal(&clock_state.changed);
+  pthread_mutex_unlock(&clock_state.lock);
+  pthread_join(clock_state.thread, nullptr);
+  clock_state.running = false;
+}
+
+// Installs or, for a timer already there, changes its period (the library's
+// own does the same); counts from now either way.
+int install(void (*proc)(), void (*param_proc)(void*), void* param, long ticks) {
+  if (ticks <= 0) return -1;
+  pthread_mutex_lock(&clock_state.lock);
+  Timer* slot = nullptr;
+  for (Timer& timer : clock_state.timers) {
+    const bool same = timer.used() && timer.proc == proc && timer.param_proc == param_proc && timer.param == param;
+    if (same || (!slot && !timer.used())) slot = &timer;
+    if (same) break;
+  }
+  int result = -1;
+  if (slot) {
+    slot->proc = proc;
+    slot->param_proc = param_proc;
+    slot->param = param;
+    slot->ticks = ticks;
+    slot->start = now_ns();
+    slot->calls = 0;
+    pthread_cond_signal(&clock_state.changed);
+    result = 0;
+  }
+  pthread_mutex_unlock(&clock_state.lock);
+  return result;
+}
+
+// Under the lock, which a running timer's function holds: when it returns,
+// the function is not running and will not run again.
+void remove(void (*proc)(), void (*param_proc)(void*), void* param) {
+  pthread_mutex_lock(&clock_state.lock);
+  for (Timer& timer : clock_state.timers) {
+    if (timer.used() && timer.proc == proc && timer.param_proc == param_proc && timer.param == param)
+      timer = Timer{};
+  }
+  pthread_cond_signal(&clock_state.changed);
+  pthread_mutex_unlock(&clock_state.lock);
+}
+
+int install_int(void (*proc)(), long ticks) { return install(proc, nullptr, nullptr, ticks); }
+void remove_int(void (*proc)()) { remove(proc, nullptr, nullptr); }
+int install_param_int(void (*proc)(void*), void* param, long ticks) { return install(nullptr, proc, param, ticks); }
+void remove_param_int(void (*proc)(void*), void* param) { remove(nullptr, proc, param); }
+
+void rest_for(unsigned int milliseconds, void (*callback)()) {
+  const int64_t until = now_ns() + static_cast<int64_t>(milliseconds) * 1000000;
+  if (callback) {
+    while (now_ns() < until) callback();
+    return;
+  }
+  timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
+  while (nanosleep(&pause, &pause) != 0) {
+  }
+}
+
+TIMER_DRIVER driver = {
+    AL_ID('B', 'R', 'M', 'T'), "Bramwick timer", "Sleeps until the next timer is due", "Bramwick timer",
+    start, stop, install_int, remove_int, install_param_int, remove_param_int, nullptr, nullptr, rest_for};
+
+_DRIVER_INFO* (*library_list)() = nullptr;
+_DRIVER_INFO drivers[kMostLibraryDrivers + 2] = {};
+
+_DRIVER_INFO* timer_drivers() {
+  drivers[0] = {driver.id, &driver, TRUE};
+  int count = 1;
+  const _DRIVER_INFO* theirs = library_list ? library_list() : nullptr;
+  for (; theirs && theirs->id != 0 && count <= kMostLibraryDrivers; ++theirs) drivers[count++] = *theirs;
+  drivers[count] = {0, nullptr, 0};
+  return drivers;
+}
+
+}  // namespace
+
+bool timer_thread_install() {
+  if (system_driver == nullptr) return false;
+  if (system_driver->timer_drivers == timer_drivers) return true;
+  library_list = system_driver->timer_drivers;
+  system_driver->timer_drivers = timer_drivers;
+  return true;
+}
+
+bool timer_thread_in_use() { return timer_driver == &driver && clock_state.running; }
