@@ -31,6 +31,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 import game_harness as h  # noqa: E402
 import pace  # noqa: E402
 from test_game import paused_shown  # noqa: E402
+from test_wakeups import context_switches  # noqa: E402
 
 CREDITS_SECONDS = 15.0  # the credits scroll for about 17 s
 
@@ -43,20 +44,42 @@ TARGETS = {
 SCREENS = list(TARGETS)
 
 
+# Most wake-ups a second (every thread's context switches), by screen; None: no target.
+WAKEUP_TARGETS = {
+    "main menu": 60, "speed editor": 60, "high-score table": 60, "credits": None,
+    "game at speed 10": 90, "game at speed 20": 120, "paused game": 60,
+    "game-over box": 60, "name entry": 60,
+}
+SILENT_WAKEUPS, SILENT_CPU = 2, 0.1  # the same screens with -nosound
+
+
+class Measure(float):
+    """A CPU share in percent of one core that also carries the wake-ups a second."""
+
+    def __new__(cls, cpu, wakeups):
+        value = super().__new__(cls, cpu)
+        value.wakeups = wakeups
+        return value
+
+
 class Meter:
-    """CPU share of one process between start() and stop(), in percent of one core."""
+    """CPU share and wake-ups of one process between start() and stop()."""
 
     def __init__(self, pid):
         self.pid = pid
 
     def start(self):
-        self.cpu, self.wall = h.cpu_seconds(self.pid), time.monotonic()
+        self.cpu, self.switches, self.wall = h.cpu_seconds(self.pid), context_switches(self.pid), time.monotonic()
 
     def stop(self):
-        return 100.0 * (h.cpu_seconds(self.pid) - self.cpu) / (time.monotonic() - self.wall)
+        wall = time.monotonic() - self.wall
+        return Measure(100.0 * (h.cpu_seconds(self.pid) - self.cpu) / wall,
+                       (context_switches(self.pid) - self.switches) / wall)
 
     def over(self, seconds):
-        return h.cpu_share(self.pid, seconds)
+        self.start()
+        time.sleep(seconds)  # a stretch of wall time is what is measured
+        return self.stop()
 
 
 def credits_shown(shot):
@@ -127,14 +150,15 @@ class Figures(dict):
 
     def __setitem__(self, screen, percent):
         super().__setitem__(screen, percent)
-        print("  %s: %s %.1f%%" % (self.label, screen, percent), flush=True)
+        print("  %s: %s %.2f%% %.1f wake-ups/s" % (self.label, screen, percent, percent.wakeups), flush=True)
 
 
-def tour(exe, data_file, factor, seconds, wanted):
+def tour(exe, data_file, factor, seconds, wanted, silent=False):
     """Measures the screens in `wanted` for one build at one factor; {screen: percent}."""
     size = (h.WIDTH * factor, h.HEIGHT * factor)
-    results = Figures("%s at factor %d" % (exe, factor))
-    with h.GameRun(args=["-debug"], data_file=data_file, screen_size=size) as run:
+    results = Figures("%s at factor %d%s" % (exe, factor, " -nosound" if silent else ""))
+    args = ["-debug"] + (["-nosound"] if silent else [])
+    with h.GameRun(args=args, data_file=data_file, screen_size=size) as run:
         run.start(program=exe)
         run.wait_for_screen(h.main_menu_shown, timeout=60, what="the main menu")
         meter = Meter(run.process.pid)
@@ -239,6 +263,9 @@ def main():
     parser.add_argument("--seconds", type=float, default=20.0, help="wall time per screen (default 20)")
     parser.add_argument("--factors", default="1,2", help="enlargements to measure (default 1,2)")
     parser.add_argument("--screens", default=",".join(SCREENS), help="which screens, comma-separated")
+    parser.add_argument("--silent", action="store_true",
+                        help="also tour the idle screens with -nosound (targets %g wake-ups/s, %g%%)"
+                        % (SILENT_WAKEUPS, SILENT_CPU))
     options = parser.parse_args()
     wanted = [s.strip() for s in options.screens.split(",")]
     builds = [("this build", options.build)] + ([("baseline", options.baseline)] if options.baseline else [])
@@ -248,9 +275,12 @@ def main():
         for label, folder in builds:
             exe, data = build_paths(folder)
             figures[(label, factor)] = tour(exe, data, factor, options.seconds, wanted)
-    header = "%-18s %6s  %10s" % ("screen", "factor", "this build")
+            if options.silent:
+                idle = [s for s in wanted if s not in ("credits", "game at speed 10", "game at speed 20")]
+                figures[(label, -factor)] = tour(exe, data, factor, options.seconds, idle, silent=True)
+    header = "%-18s %6s  %10s %9s" % ("screen", "factor", "this build", "wake/s")
     if options.baseline:
-        header += "  %10s" % "baseline"
+        header += "  %10s %9s %7s" % ("baseline", "wake/s", "ratio")
     print(header + "  target")
     over = 0
     for factor in [int(f) for f in options.factors.split(",")]:
@@ -258,15 +288,28 @@ def main():
             mine = figures[("this build", factor)].get(screen)
             if mine is None:
                 continue
-            line = "%-18s %6d  %9.1f%%" % (screen, factor, mine)
+            line = "%-18s %6d  %9.2f%% %9.1f" % (screen, factor, mine, mine.wakeups)
             if options.baseline:
-                line += "  %9.1f%%" % figures[("baseline", factor)].get(screen, float("nan"))
+                theirs = figures[("baseline", factor)].get(screen)
+                if theirs is not None:
+                    line += "  %9.2f%% %9.1f %6.2fx" % (theirs, theirs.wakeups,
+                                                       mine.wakeups / theirs.wakeups if theirs.wakeups else float("nan"))
             target = TARGETS[screen][min(factor, 2) - 1]
-            if target is not None:
-                ok = mine <= target
+            wake_target = WAKEUP_TARGETS[screen]
+            if target is not None or wake_target is not None:
+                ok = (target is None or mine <= target) and (wake_target is None or mine.wakeups <= wake_target)
                 over += not ok
-                line += "  %5.0f%% %s" % (target, "ok" if ok else "OVER")
+                line += "  %s%% %s/s %s" % (target, wake_target, "ok" if ok else "OVER")
             print(line)
+        for screen, mine in figures.get(("this build", -factor), {}).items():
+            line = "%-18s %6d  %9.2f%% %9.1f" % (screen + " silent", factor, mine, mine.wakeups)
+            theirs = figures.get(("baseline", -factor), {}).get(screen)
+            if theirs is not None:
+                line += "  %9.2f%% %9.1f %6.2fx" % (theirs, theirs.wakeups,
+                                                   mine.wakeups / theirs.wakeups if theirs.wakeups else float("nan"))
+            ok = mine <= SILENT_CPU and mine.wakeups <= SILENT_WAKEUPS
+            over += not ok
+            print(line + "  %g%% %g/s %s" % (SILENT_CPU, SILENT_WAKEUPS, "ok" if ok else "OVER"))
     print("load average %s" % load_average())
     return 1 if over else 0
 
