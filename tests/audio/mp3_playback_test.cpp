@@ -12,6 +12,7 @@
 #include <string>
 
 #include "audio/mp3.h"
+#include "platform/background_thread.h"
 #include "tests/audio/mp3_test_support.h"
 
 namespace {
@@ -26,7 +27,11 @@ class Mp3Playback : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::ofstream(std::string(pattern) + "/.asoundrc") << "pcm.!default { type null }\n";
     setenv("HOME", pattern, 1);
-    ASSERT_EQ(install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr), 0);
+    // As the game does: what the driver registers is the sound's, fed unasked.
+    background_thread_sound_starting(true);
+    const int installed = install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
+    background_thread_sound_starting(false);
+    ASSERT_EQ(installed, 0);
     ASSERT_NE(digi_driver, nullptr);
     ASSERT_GT(digi_driver->voices, 0) << "no digital sound driver: ALSA's null device was not opened";
   }

@@ -14,6 +14,7 @@
 
 #include "diag/codes.h"
 #include "diag/debug_log.h"
+#include "platform/background_thread.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,8 +52,12 @@ class SoundBankTest : public ::testing::Test {
     if (home) saved_home_ = home;
     setenv("HOME", dir.path().c_str(), 1);
     debug_log.set_enabled(1);
+    // As the game does around install_sound: the driver's function is the
+    // sound's, which the background thread comes round to feed unasked.
+    background_thread_sound_starting(true);
   }
   void TearDown() override {
+    background_thread_sound_starting(false);
     debug_log.set_enabled(0);
     remove_sound();
     if (saved_home_.empty()) {
