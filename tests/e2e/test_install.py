@@ -12,7 +12,10 @@ import tempfile
 import unittest
 from xml.etree import ElementTree
 
-from game_harness import ASSETS, DATA_FILE, GAME, PASSWORD, GameRun, move_highlight_to, set_speed, steer_to_bottle
+from harness.autopilot import steer_to_bottle
+from harness.build import ASSETS, DATA_FILE, GAME, PASSWORD
+from harness.game_process import GameProcess
+from harness.screens import move_highlight_to, set_speed
 from test_startup import no_display_cases, without_display
 
 
@@ -206,8 +209,8 @@ class InstalledTree(unittest.TestCase):
 # ---- The launcher ----------------------------------------------------------
 
 def player_run(data_home, home=None, args=("-debug", "-nosound")):
-    """A GameRun whose log and Data are the player folder the launcher makes."""
-    run = GameRun(args=list(args), data_file=None)
+    """A GameProcess whose log and Data are the player folder the launcher makes."""
+    run = GameProcess(args=list(args), data_file=None)
     if data_home is None:
         run.env.pop("XDG_DATA_HOME", None)
     else:

@@ -358,7 +358,7 @@ def logo():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "art")
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "assets", "art")
     os.makedirs(out_dir, exist_ok=True)
     rng = random.Random(20240611)
     for frame in range(SNAKE_FRAMES):

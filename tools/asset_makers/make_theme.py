@@ -312,7 +312,7 @@ def main():
     options = dict(zip(args[::2], args[1::2]))
     if not options:
         here = os.path.dirname(os.path.abspath(__file__))
-        options = {"--mp3": os.path.join(here, "..", "assets", "theme.mp3")}
+        options = {"--mp3": os.path.join(here, "..", "..", "assets", "theme.mp3")}
     frames = render()
     if "--wav" in options:
         write_wav(options["--wav"], frames)
