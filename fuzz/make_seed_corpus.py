@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Writes the seed corpora of the high-score, text-layer and data-file fuzz
 targets from the game's own fixtures.
 

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """How long a new player waits, from a fresh clone on a new Debian 12 machine,
 until the main menu shows: the README's Play command, word for word, in a
 scratch Debian root.

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """How much of a core the real program takes on each screen.
 
 Starts the game (with -debug, sound sent by ALSA's file plugin to /dev/null)

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Peak memory of start-up with the game's own data file, against a reference build.
 
 Starts the game (with sound, sent by ALSA's file plugin to /dev/null, and

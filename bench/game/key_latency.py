@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """From a key to the step that takes it, in the real program.
 
 Starts the game with -debug under a private Xvfb (as pace.py does), sets the

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """The snake's pace in the real program, against the steps-per-second table.
 
 For each speed: starts the game with -debug under a private Xvfb (sound on,

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Takes the screenshot that the AppStream metadata shows: a game at speed 3
 just after the snake has eaten its second bottle, on a private X server.
 

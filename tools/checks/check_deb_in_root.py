@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Installs the Debian package into a scratch Debian 12 root, plays it, and
 removes it again.
 

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Signals at random moments, from start-up to exit: no hang, no core dump.
 
 Each round starts the game with -debug (under its own Xvfb, sound to ALSA's

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Runs the game once under valgrind's memcheck: start-up, one game, exit.
 
 Usage: python3 -m tools.checks.valgrind_run [BUILD_DIR]      (default: build)
