@@ -13,32 +13,13 @@ import unittest
 from xml.etree import ElementTree
 
 from harness.autopilot import steer_to_bottle
-from harness.build import ASSETS, DATA_FILE, GAME, PASSWORD
+from harness.build import ASSETS, DATA_FILE, PASSWORD, build_folder, cache_value
 from harness.game_process import GameProcess
 from harness.screens import move_highlight_to, set_speed
 from test_startup import no_display_cases, without_display
 
 
-def build_folder():
-    """The CMake build folder that made the game: the program's folder or the one above it."""
-    folder = os.path.dirname(os.path.abspath(GAME)) if GAME else ""
-    for candidate in (folder, os.path.dirname(folder)):
-        if candidate and os.path.isfile(os.path.join(candidate, "CMakeCache.txt")):
-            return candidate
-    return None
-
-
 BUILD = build_folder()
-
-
-def cache_value(name):
-    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
-        for line in cache:
-            if line.startswith(name + ":"):
-                return line.rstrip("\n").split("=", 1)[1]
-    raise AssertionError("%s is not in the CMake cache" % name)
-
-
 PROJECT_VERSION = cache_value("CMAKE_PROJECT_VERSION") if BUILD else None
 PREFIX = "/opt/bramwick"
 ICON_SIZES = (16, 32, 48, 64, 128)
