@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws every picture of Bramwick and writes them as 24-bit TGA files.
 
-Usage: /usr/bin/python3 tools/make_art.py [OUT_DIR]   (default: assets/art beside this script)
+Usage: /usr/bin/python3 tools/asset_makers/make_art.py [OUT_DIR]   (default: assets/art)
 
 Standard library only, and deterministic: the same script always writes the
 same bytes. Magenta (255, 0, 255) is the library's mask colour and marks the
