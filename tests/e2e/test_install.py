@@ -12,30 +12,14 @@ import tempfile
 import unittest
 from xml.etree import ElementTree
 
-from game_harness import ASSETS, DATA_FILE, GAME, PASSWORD, GameRun, move_highlight_to, set_speed, steer_to_bottle
+from harness.autopilot import steer_to_bottle
+from harness.build import ASSETS, DATA_FILE, PASSWORD, build_folder, cache_value
+from harness.game_process import GameProcess
+from harness.screens import move_highlight_to, set_speed
 from test_startup import no_display_cases, without_display
 
 
-def build_folder():
-    """The CMake build folder that made the game: the program's folder or the one above it."""
-    folder = os.path.dirname(os.path.abspath(GAME)) if GAME else ""
-    for candidate in (folder, os.path.dirname(folder)):
-        if candidate and os.path.isfile(os.path.join(candidate, "CMakeCache.txt")):
-            return candidate
-    return None
-
-
 BUILD = build_folder()
-
-
-def cache_value(name):
-    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
-        for line in cache:
-            if line.startswith(name + ":"):
-                return line.rstrip("\n").split("=", 1)[1]
-    raise AssertionError("%s is not in the CMake cache" % name)
-
-
 PROJECT_VERSION = cache_value("CMAKE_PROJECT_VERSION") if BUILD else None
 PREFIX = "/opt/bramwick"
 ICON_SIZES = (16, 32, 48, 64, 128)
@@ -206,8 +190,8 @@ class InstalledTree(unittest.TestCase):
 # ---- The launcher ----------------------------------------------------------
 
 def player_run(data_home, home=None, args=("-debug", "-nosound")):
-    """A GameRun whose log and Data are the player folder the launcher makes."""
-    run = GameRun(args=list(args), data_file=None)
+    """A GameProcess whose log and Data are the player folder the launcher makes."""
+    run = GameProcess(args=list(args), data_file=None)
     if data_home is None:
         run.env.pop("XDG_DATA_HOME", None)
     else:

@@ -7,8 +7,11 @@ import os
 import subprocess
 import unittest
 
-from fault_helpers import insert_entry, play_one_bottle, table_file_bytes
-from game_harness import RED, GameRun, decode_highscores, highscore_table_shown, region, wait_for_name_entry
+from harness.build import GAME
+from harness.files import decode_highscores, insert_entry, table_file_bytes
+from harness.game_process import GameProcess
+from harness.play import play_one_bottle
+from harness.screens import RED, highscore_table_shown, region, wait_for_name_entry
 from test_highscore_files import finish
 from test_highscores import name_column
 
@@ -38,13 +41,13 @@ class TwoCopiesInOneFolder(unittest.TestCase):
     Bob; then A saves Ann. Both stay, and A's screen shows both."""
 
     def test_an_entry_saved_while_another_copy_waits_stays(self):
-        with GameRun(args=["-nosound", "-debug"]) as first:
+        with GameProcess(args=["-nosound", "-debug"]) as first:
             first.start()
             score_a, place_a = name_entry_after_one_bottle(first)
             self.assertEqual(place_a, 0)
             # The second copy's folder is the first one's; it goes when the
             # second run is closed, so both finish inside.
-            with GameRun(args=["-nosound", "-debug"], keep_folder=first.folder) as second:
+            with GameProcess(args=["-nosound", "-debug"], keep_folder=first.folder) as second:
                 second.start()
                 score_b, place_b = name_entry_after_one_bottle(second)
                 self.assertEqual(place_b, 0)
@@ -88,12 +91,12 @@ class SharedTableInAProtectedFolder(unittest.TestCase):
         program = os.path.join(run.folder, "bin", "as-nobody")
         with open(program, "w") as out:
             out.write("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '%s' \"$@\"\n"
-                      % os.environ["BRAMWICK_EXE"])
+                      % GAME)
         os.chmod(program, 0o755)
         return program
 
     def test_the_table_is_written_in_place_with_the_name_as_typed(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             table = os.path.join(run.data, "BramHS.dat")
             with open(table, "wb") as out:
                 out.write(table_file_bytes(self.OLD))
