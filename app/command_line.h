@@ -8,6 +8,8 @@ struct CommandLine {
   int scale = 0;        // -scale N (1 to 4): the whole factor; -scale fit: kScaleFit; 0 when not given
   const char* replay = nullptr;        // -replay FILE: show the game of FILE; null when not given
   const char* check_replay = nullptr;  // -check-replay FILE: check FILE and end; null when not given
+  bool help = false;                   // --help or -h: print the usage and end
+  bool version = false;                // --version: print the version and end
 };
 
 // Looks at argv[1..argc-1]; only exact, case-sensitive "-debug", "-nosound",
@@ -16,4 +18,5 @@ struct CommandLine {
 // "-scale" whose next argument is not one of those values. "-replay" and
 // "-check-replay" take the next argument, whatever it is, as their file (the
 // last one given wins); as the last argument they are ignored.
+// "--help", "-h" and "--version" count anywhere but as such a file.
 CommandLine parse_command_line(int argc, const char* const* argv);

@@ -13,6 +13,7 @@
 #include "app/program_flow.h"
 #include "app/replay_commands.h"
 #include "app/resources.h"
+#include "app/usage.h"
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
@@ -89,6 +90,16 @@ int start_game(int width, int height) {
 
 int main(int argc, char** argv) {
   const CommandLine options = parse_command_line(argc, argv);
+  // Asked for help or the version, the program answers on the
+  // terminal and starts nothing, so none of these needs a display.
+  if (options.help) {
+    print_usage(stdout, player_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    return 0;
+  }
+  if (options.version) {
+    print_version(stdout);
+    return 0;
+  }
   // A replay is checked without the library's display and without the game's
   // signal handling (a signal ends the check as it ends any command), so this
   // comes first.

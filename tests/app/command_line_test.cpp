@@ -114,4 +114,29 @@ TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
   }
 }
 
+TEST(CommandLine, HelpAndVersionCountAnywhereButAsAReplaysFile) {
+  struct Case {
+    std::vector<const char*> args;
+    bool help;
+    bool version;
+  } cases[] = {
+      {{}, false, false},
+      {{"--help"}, true, false},
+      {{"-h"}, true, false},
+      {{"-debug", "-window", "-h"}, true, false},
+      {{"--version"}, false, true},
+      {{"--version", "--help"}, true, true},
+      {{"-replay", "--help"}, false, false},
+      {{"-check-replay", "--version"}, false, false},
+      {{"-help", "--h", "-H", "--HELP", "-version", "--version=1", "-v"}, false, false},
+  };
+  for (const Case& c : cases) {
+    CommandLine options = parse(c.args);
+    std::string args;
+    for (const char* a : c.args) args += std::string(a) + " ";
+    EXPECT_EQ(options.help, c.help) << args;
+    EXPECT_EQ(options.version, c.version) << args;
+  }
+}
+
 }  // namespace

@@ -390,5 +390,55 @@ class LauncherFindsItsWay(unittest.TestCase):
                 self.assertEqual(run.message_box_text(), "")
 
 
+def answer_without_display(command, args, cwd, env=None):
+    """Runs `command` with `args` and no X display: (exit code, stdout, stderr)."""
+    env = dict(os.environ if env is None else env)
+    env.pop("DISPLAY", None)
+    env.pop("XAUTHORITY", None)
+    done = subprocess.run([command] + list(args), cwd=cwd, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=30)
+    return done.returncode, done.stdout, done.stderr
+
+
+class AnswersOnTheTerminal(unittest.TestCase):
+    """--help, -h and --version, from the build's program and from the
+    installed command: answered at once, without a display; the command makes no player's folder for them."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="bramwick answers ")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+        self.data_home = os.path.join(self.scratch, "data home")
+        self.env = dict(os.environ, XDG_DATA_HOME=self.data_home)
+        self.commands = [("program", GAME), ("command", os.path.join(root, "bin/bramwick"))]
+
+    def test_help_prints_the_options_the_files_and_the_players_folder(self):
+        for what, command in self.commands:
+            for args in (["--help"], ["-h"], ["-debug", "-window", "--help"]):
+                with self.subTest(what, args=args):
+                    code, out, err = answer_without_display(command, args, self.scratch, self.env)
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertTrue(out.startswith("Usage: bramwick "), out)
+                    for text in ("-debug", "-nosound", "-window", "-scale N", "-replay FILE", "-check-replay FILE",
+                                 "--version", "Data/BramHS.dat", "Data/LastGame.replay", "$XDG_DATA_HOME/bramwick",
+                                 "Your player's folder: %s\n" % os.path.join(self.data_home, "bramwick")):
+                        self.assertIn(text, out)
+        self.assertFalse(os.path.exists(self.data_home))
+
+    def test_version_prints_the_projects_version(self):
+        for what, command in self.commands:
+            with self.subTest(what):
+                code, out, err = answer_without_display(command, ["--version"], self.scratch, self.env)
+                self.assertEqual((code, out, err), (0, "bramwick %s\n" % PROJECT_VERSION, ""))
+        self.assertFalse(os.path.exists(self.data_home))
+
+    def test_help_after_a_replay_option_is_its_file(self):
+        for what, command in self.commands:
+            with self.subTest(what):
+                code, out, err = answer_without_display(command, ["-check-replay", "--help"], self.scratch,
+                                                        self.env)
+                self.assertEqual((code, out), (1, ""))
+                self.assertIn("--help: cannot be opened", err)
+
+
 if __name__ == "__main__":
     unittest.main()
