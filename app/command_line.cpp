@@ -30,6 +30,7 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     if (std::strcmp(argv[i], "--version") == 0) options.version = true;
     const bool replay = std::strcmp(argv[i], "-replay") == 0;
     const bool check_replay = std::strcmp(argv[i], "-check-replay") == 0;
+    if ((replay || check_replay) && i + 1 == argc) options.missing_file = argv[i];
     if (replay && i + 1 < argc) options.replay = argv[++i];
     if (check_replay && i + 1 < argc) options.check_replay = argv[++i];
   }

@@ -10,6 +10,7 @@ struct CommandLine {
   const char* check_replay = nullptr;  // -check-replay FILE: check FILE and end; null when not given
   bool help = false;                   // --help or -h: print the usage and end
   bool version = false;                // --version: print the version and end
+  const char* missing_file = nullptr;  // "-replay" or "-check-replay" given last, with no file
 };
 
 // Looks at argv[1..argc-1]; only exact, case-sensitive "-debug", "-nosound",
@@ -17,6 +18,6 @@ struct CommandLine {
 // once (the last -scale wins); everything else is ignored, including a
 // "-scale" whose next argument is not one of those values. "-replay" and
 // "-check-replay" take the next argument, whatever it is, as their file (the
-// last one given wins); as the last argument they are ignored.
+// last one given wins); as the last argument they set `missing_file`.
 // "--help", "-h" and "--version" count anywhere but as such a file.
 CommandLine parse_command_line(int argc, const char* const* argv);

@@ -90,7 +90,7 @@ int start_game(int width, int height) {
 
 int main(int argc, char** argv) {
   const CommandLine options = parse_command_line(argc, argv);
-  // Asked for help or the version, the program answers on the
+  // Asked for help, the version or a file, the program answers on the
   // terminal and starts nothing, so none of these needs a display.
   if (options.help) {
     print_usage(stdout, player_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
   if (options.version) {
     print_version(stdout);
     return 0;
+  }
+  if (options.missing_file) {
+    std::fprintf(stderr, "bramwick: %s needs a FILE (bramwick --help shows the options)\n", options.missing_file);
+    return 1;
   }
   // A replay is checked without the library's display and without the game's
   // signal handling (a signal ends the check as it ends any command), so this

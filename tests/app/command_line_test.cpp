@@ -92,6 +92,7 @@ TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
     const char* replay;
     const char* check_replay;
     bool debug;
+    const char* missing_file = nullptr;
   } cases[] = {
       {{}, nullptr, nullptr, false},
       {{"-replay", "Data/LastGame.replay"}, "Data/LastGame.replay", nullptr, false},
@@ -99,8 +100,10 @@ TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
       {{"-debug", "-replay", "a", "-replay", "b"}, "b", nullptr, true},
       // The file may look like an option; it is the file all the same.
       {{"-replay", "-debug"}, "-debug", nullptr, false},
-      {{"-replay"}, nullptr, nullptr, false},
-      {{"-check-replay"}, nullptr, nullptr, false},
+      {{"-replay"}, nullptr, nullptr, false, "-replay"},
+      {{"-check-replay"}, nullptr, nullptr, false, "-check-replay"},
+      {{"-debug", "-replay", "a", "-check-replay"}, "a", nullptr, true, "-check-replay"},
+      {{"-replay", "-check-replay"}, "-check-replay", nullptr, false},
       {{"-REPLAY", "a", "--replay", "b", "-replay=c", "-check"}, nullptr, nullptr, false},
       {{"-replay", "a", "-check-replay", "b"}, "a", "b", false},
   };
@@ -111,6 +114,7 @@ TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
     EXPECT_STREQ(options.replay, c.replay) << args;
     EXPECT_STREQ(options.check_replay, c.check_replay) << args;
     EXPECT_EQ(options.debug, c.debug) << args;
+    EXPECT_STREQ(options.missing_file, c.missing_file) << args;
   }
 }
 

@@ -401,7 +401,7 @@ def answer_without_display(command, args, cwd, env=None):
 
 
 class AnswersOnTheTerminal(unittest.TestCase):
-    """--help, -h and --version, from the build's program and from the
+    """--help, -h, --version and a replay option without its file, from the build's program and from the
     installed command: answered at once, without a display; the command makes no player's folder for them."""
 
     def setUp(self):
@@ -430,6 +430,15 @@ class AnswersOnTheTerminal(unittest.TestCase):
                 code, out, err = answer_without_display(command, ["--version"], self.scratch, self.env)
                 self.assertEqual((code, out, err), (0, "bramwick %s\n" % PROJECT_VERSION, ""))
         self.assertFalse(os.path.exists(self.data_home))
+
+    def test_a_replay_option_without_its_file_is_an_error(self):
+        for what, command in self.commands:
+            for args in (["-replay"], ["-check-replay"], ["-debug", "-check-replay"]):
+                with self.subTest(what, args=args):
+                    code, out, err = answer_without_display(command, args, self.scratch, self.env)
+                    self.assertEqual((code, out), (1, ""))
+                    self.assertEqual(err, "bramwick: %s needs a FILE (bramwick --help shows the options)\n"
+                                     % args[-1])
 
     def test_help_after_a_replay_option_is_its_file(self):
         for what, command in self.commands:
