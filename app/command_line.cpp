@@ -36,3 +36,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   }
   return options;
 }
+
+std::string file_from_start_folder(const char* file, const char* start_folder) {
+  if (file[0] == '/' || start_folder == nullptr || start_folder[0] != '/') return file;
+  std::string path = start_folder;
+  if (path.back() != '/') path += '/';
+  return path + file;
+}

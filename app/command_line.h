@@ -1,6 +1,8 @@
 // The game's command-line options.
 #pragma once
 
+#include <string>
+
 struct CommandLine {
   bool debug = false;   // -debug: write Data/Debug.txt
   bool sound = true;    // -nosound turns it off
@@ -21,3 +23,10 @@ struct CommandLine {
 // last one given wins); as the last argument they set `missing_file`.
 // "--help", "-h" and "--version" count anywhere but as such a file.
 CommandLine parse_command_line(int argc, const char* const* argv);
+
+// A replay's FILE as the game opens it: a relative `file` is taken from
+// `start_folder`, the folder the bramwick command was started in (it runs
+// the game in the player's folder and says where it started in
+// BRAMWICK_START_FOLDER), when that is an absolute path; otherwise, and for
+// an absolute `file`, `file` as it is. `start_folder` may be null.
+std::string file_from_start_folder(const char* file, const char* start_folder);

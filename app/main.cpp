@@ -104,13 +104,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bramwick: %s needs a FILE (bramwick --help shows the options)\n", options.missing_file);
     return 1;
   }
+  const char* start_folder = std::getenv("BRAMWICK_START_FOLDER");
   // A replay is checked without the library's display and without the game's
   // signal handling (a signal ends the check as it ends any command), so this
   // comes first.
-  if (options.check_replay) return check_replay_command(options.check_replay);
+  if (options.check_replay)
+    return check_replay_command(file_from_start_folder(options.check_replay, start_folder).c_str());
   // A replay that cannot be read is said before any window opens.
   Replay replay;
-  if (options.replay && !read_replay_to_show(options.replay, &replay)) return 1;
+  if (options.replay && !read_replay_to_show(file_from_start_folder(options.replay, start_folder).c_str(), &replay))
+    return 1;
   hold_quit_signals();        // until the game's handlers replace the library's
   name_window_for_desktop();  // before allegro_init, which makes the window
   install_display_loss_handler();

@@ -118,6 +118,26 @@ TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
   }
 }
 
+TEST(CommandLine, ARelativeFileIsTakenFromTheStartFolder) {
+  struct Case {
+    const char* file;
+    const char* start_folder;
+    const char* path;
+  } cases[] = {
+      {"LastGame.replay", "/home/ann/bugs", "/home/ann/bugs/LastGame.replay"},
+      {"Data/Replays/a.replay", "/home/ann/", "/home/ann/Data/Replays/a.replay"},
+      {"../a.replay", "/", "/../a.replay"},
+      {"/tmp/a.replay", "/home/ann", "/tmp/a.replay"},
+      {"a.replay", nullptr, "a.replay"},
+      {"a.replay", "", "a.replay"},
+      {"a.replay", "relative/folder", "a.replay"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_from_start_folder(c.file, c.start_folder), c.path)
+        << c.file << " in " << (c.start_folder ? c.start_folder : "(unset)");
+  }
+}
+
 TEST(CommandLine, HelpAndVersionCountAnywhereButAsAReplaysFile) {
   struct Case {
     std::vector<const char*> args;

@@ -12,6 +12,7 @@ import tempfile
 import unittest
 from xml.etree import ElementTree
 
+from fault_helpers import table_file_bytes
 from game_harness import ASSETS, DATA_FILE, GAME, PASSWORD, GameRun, move_highlight_to, set_speed, steer_to_bottle
 from test_startup import no_display_cases, without_display
 
@@ -263,11 +264,10 @@ class LauncherPlays(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.homes, ignore_errors=True)
 
-    def test_two_players_keep_their_own_tables_and_the_installed_tree_stays_unchanged(self):
-        ada_home = os.path.join(self.homes, "ada data")
-        ada = os.path.join(ada_home, "bramwick")
-        with player_run(ada_home) as run:
-            point_at_player_folder(run, ada)
+    def play_and_enter(self, data_home, name):
+        """Through the launcher: a game of one bottle or more, its entry typed as `name`, then Exit."""
+        with player_run(data_home) as run:
+            point_at_player_folder(run, os.path.join(data_home, "bramwick"))
             start_and_wait_for_menu(run, self.launcher)
             set_speed(run, SPEED)
             move_highlight_to(run, 0)
@@ -278,12 +278,17 @@ class LauncherPlays(unittest.TestCase):
             run.wait_for_log("GAME_QUIT", after=since)
             run.key("space")
             run.wait_for_log("GAME:HIGHSCORE: Player passed to highscores!", after=since)
-            run.type_text("Ada")
+            run.type_text(name)
             run.key("Return")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_OK", after=since)
             run.key("space")
             run.wait_for_screen(lambda s: s.count((255, 0, 0), MAIN_MENU_BOX) > 50, what="the main menu")
             quit_from_menu(self, run)
+
+    def test_two_players_keep_their_own_tables_and_the_installed_tree_stays_unchanged(self):
+        ada_home = os.path.join(self.homes, "ada data")
+        ada = os.path.join(ada_home, "bramwick")
+        self.play_and_enter(ada_home, "Ada")
         table_path = os.path.join(ada, "Data", "BramHS.dat")
         with open(table_path, "rb") as f:
             ada_table = f.read()
@@ -312,6 +317,37 @@ class LauncherPlays(unittest.TestCase):
         with open(table_path, "rb") as f:
             self.assertEqual(f.read(), ada_table)
         self.assertEqual(tree_listing(root), self.installed_before)
+
+    def test_a_replay_named_relatively_is_taken_from_the_folder_the_command_started_in(self):
+        ada_home = os.path.join(self.homes, "ada data")
+        ada = os.path.join(ada_home, "bramwick")
+        self.play_and_enter(ada_home, "Ada")
+        env = dict(os.environ, XDG_DATA_HOME=ada_home)
+        # A bug report's replay, in a folder of the player's own.
+        report = os.path.join(self.homes, "bug report")
+        os.makedirs(report)
+        shutil.copy(os.path.join(ada, "Data", "LastGame.replay"), report)
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", "LastGame.replay"], report, env)
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(out.startswith("score: %d\n" % SPEED), out)
+        # The player's folder holds a LastGame.replay too: it is not the one meant.
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", "Missing.replay"], report, env)
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "bramwick: %s: cannot be opened\n" % os.path.join(report, "Missing.replay"))
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", "LastGame.replay"], self.homes, env)
+        self.assertEqual(err, "bramwick: %s: cannot be opened\n" % os.path.join(self.homes, "LastGame.replay"))
+        # The entry's replay, named from the player's folder, is checked against the table.
+        replays = os.listdir(os.path.join(ada, "Data", "Replays"))
+        self.assertEqual(len(replays), 1)
+        entry_replay = os.path.join("Data", "Replays", replays[0])
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", entry_replay], ada, env)
+        self.assertEqual((code, err), (0, ""))
+        with open(os.path.join(ada, "Data", "BramHS.dat"), "wb") as table:
+            table.write(table_file_bytes([("Old %d" % i, 1) for i in range(10)]))
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", entry_replay], ada, env)
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "bramwick: %s: inconsistent: no entry of the high-score table has its name and score\n"
+                         % os.path.join(ada, entry_replay))
 
 
 class LauncherFindsItsWay(unittest.TestCase):
