@@ -19,6 +19,7 @@
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "scores/highscore_table.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/temp_dir.h"
 #include "ttf/ttf.h"
 #include "ui/credits.h"
@@ -88,8 +89,8 @@ class ResourcesTest : public ::testing::Test {
     std::ofstream("Data/bram.dat", std::ios::binary) << in.rdbuf();
   }
   static void build_variant(const std::string& options) {
-    std::string command = std::string(BRAMWICK_MAKE_DATAFILE) + " " + kDataPassword + " Data/bram.dat " +
-                          BRAMWICK_ASSET_DIR + " " + options + " >/dev/null";
+    std::string command = shell_quoted(BRAMWICK_MAKE_DATAFILE) + " " + kDataPassword + " Data/bram.dat " +
+                          shell_quoted(BRAMWICK_ASSET_DIR) + " " + options + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   std::string log() const { return dir.read("Data/Debug.txt"); }
