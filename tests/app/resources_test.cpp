@@ -206,6 +206,8 @@ struct MissingCase {
   int first_slot_empty;  // sprite slot that must stay empty
 };
 
+// The options go to the shell as they are: a path in them is quoted, for a
+// checkout whose folder's name has a space.
 TEST_F(ResourcesTest, AMissingPictureOrFontStopsLoadingAtIt) {
   const MissingCase cases[] = {
       {"--omit BramLeft003", "DATAFILE:GRAPHICS:Data/bram.dat#BramLeft003 not loaded!\n",
@@ -214,9 +216,9 @@ TEST_F(ResourcesTest, AMissingPictureOrFontStopsLoadingAtIt) {
        kBottleSprite},
       {"--omit Drzefo", "DATAFILE:GRAPHICS:Data\\Bram.dat#Drzefo not loaded!\n", kBottleSprite, kTreeSprite},
       {"--omit Lavka", "DATAFILE:GRAPHICS:Data\\bram.dat#Lavka not loaded!\n", kTreeSprite, kBenchSprite},
-      {"--replace-entry 4 " BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt",
+      {"--replace-entry 4 '" BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt'",
        "DATAFILE:GRAPHICS:Wall bitmap (entry 4) not loaded!\n", kBenchSprite, kWallSprite},
-      {"--replace-entry 6 " BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt",
+      {"--replace-entry 6 '" BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt'",
        "DATAFILE:GRAPHICS:Font could not be loaded!\n", kWallSprite, -1},
   };
   for (const MissingCase& c : cases) {
@@ -265,7 +267,7 @@ TEST_F(ResourcesTest, OptionalPartsMissingStillLoad) {
     const char* line;  // a line the log must hold
   } cases[] = {
       {"--omit Logo", "DATAFILE:Datafile loaded ok!\nDATAFILE:All objects loaded OK!\n"},
-      {"--replace-entry 5 " BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt",
+      {"--replace-entry 5 '" BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt'",
        "DATAFILE:Datafile loaded ok!\nDATAFILE:SOUND:Could not find Song data in datafile!\n"
        "DATAFILE:All objects loaded OK!\n"},
   };
