@@ -13,6 +13,7 @@
 #include "app/program_flow.h"
 #include "app/replay_commands.h"
 #include "app/resources.h"
+#include "app/usage.h"
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
@@ -89,13 +90,30 @@ int start_game(int width, int height) {
 
 int main(int argc, char** argv) {
   const CommandLine options = parse_command_line(argc, argv);
+  // Asked for help, the version or a file, the program answers on the
+  // terminal and starts nothing, so none of these needs a display.
+  if (options.help) {
+    print_usage(stdout, player_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    return 0;
+  }
+  if (options.version) {
+    print_version(stdout);
+    return 0;
+  }
+  if (options.missing_file) {
+    std::fprintf(stderr, "bramwick: %s needs a FILE (bramwick --help shows the options)\n", options.missing_file);
+    return 1;
+  }
+  const char* start_folder = std::getenv("BRAMWICK_START_FOLDER");
   // A replay is checked without the library's display and without the game's
   // signal handling (a signal ends the check as it ends any command), so this
   // comes first.
-  if (options.check_replay) return check_replay_command(options.check_replay);
+  if (options.check_replay)
+    return check_replay_command(file_from_start_folder(options.check_replay, start_folder).c_str());
   // A replay that cannot be read is said before any window opens.
   Replay replay;
-  if (options.replay && !read_replay_to_show(options.replay, &replay)) return 1;
+  if (options.replay && !read_replay_to_show(file_from_start_folder(options.replay, start_folder).c_str(), &replay))
+    return 1;
   hold_quit_signals();        // until the game's handlers replace the library's
   name_window_for_desktop();  // before allegro_init, which makes the window
   install_display_loss_handler();

@@ -82,6 +82,24 @@ def play_a_game_and_quit(run, menu):
     return run.wait_exit()
 
 
+def as_an_ordinary_user(test, run):
+    """The program to start so that a folder's permissions bind the game: None (the game itself) when the
+    test runs as an ordinary user; as root, a wrapper that runs the game as the user nobody. Skips the
+    test when root has no setpriv to become nobody with."""
+    if os.geteuid() != 0:
+        return None
+    if not os.path.exists("/usr/bin/setpriv"):
+        test.skipTest("running as root without a private mount namespace or setpriv: "
+                      "a folder's permissions do not bind root")
+    for folder in (run.folder, os.path.join(run.folder, "bin"), os.path.join(run.folder, "home")):
+        os.chmod(folder, 0o755)
+    program = os.path.join(run.folder, "bin", "as-nobody")
+    with open(program, "w") as out:
+        out.write("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '%s' \"$@\"\n" % GAME)
+    os.chmod(program, 0o755)
+    return program
+
+
 class ReadOnlyDataFolder(unittest.TestCase):
     """The game cannot write Data/: the new entry stays on screen from
     memory and the old table file is not touched. Only the log is writable,
@@ -101,10 +119,10 @@ class ReadOnlyDataFolder(unittest.TestCase):
             else:
                 # As on a read-only file system, the table cannot be written
                 # in place either.
+                program = as_an_ordinary_user(self, run)
                 os.chmod(os.path.join(run.data, "Debug.txt"), 0o666)
                 os.chmod(os.path.join(run.data, "BramHS.dat"), 0o444)
                 os.chmod(run.data, 0o555)
-                program = None
             try:
                 run.start(program=program)
                 expected = place_a_score(run)
@@ -210,7 +228,8 @@ def built_with_address_sanitizer():
         return b"__asan_init" in f.read()
 
 
-@unittest.skipIf(built_with_address_sanitizer(), "a limit on the address space stops AddressSanitizer itself")
+@unittest.skipIf(built_with_address_sanitizer(),
+                 "not in this build: a limit on the address space stops AddressSanitizer itself")
 class OutOfMemory(unittest.TestCase):
     """Start-up under limits on the address space from "the libraries barely
     load" to "the game starts": each ends with the message box (or one line

@@ -139,5 +139,34 @@ class PackageContents(unittest.TestCase):
         self.assertEqual(sha256(again), sha256(deb))
 
 
+
+SOURCE = os.path.dirname(os.environ["BRAMWICK_TOOLS"]) if os.environ.get("BRAMWICK_TOOLS") else None
+
+
+class PresetInAFolderWithASpace(unittest.TestCase):
+    """The package's preset configures a checkout whose folder's name has a space: the source folder it
+    strips from the compiled paths stays one compiler option."""
+
+    def test_the_deb_preset_configures_and_compiles_there(self):
+        if SOURCE is None:
+            self.skipTest("BRAMWICK_TOOLS does not name the checkout's tools folder")
+        top = tempfile.mkdtemp(prefix="bramwick preset ")
+        self.addCleanup(shutil.rmtree, top, True)
+        checkout = os.path.join(top, "a checkout", "bramwick")
+        shutil.copytree(SOURCE, checkout, symlinks=True,
+                        ignore=lambda folder, names: [name for name in names
+                                                      if folder == SOURCE and (name.startswith("build")
+                                                                               or name == ".git")])
+        # Configuring builds a test program with the preset's flags.
+        done = subprocess.run(["cmake", "--preset", "deb"], cwd=checkout, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:])
+        cache = os.path.join(checkout, "build-deb", "CMakeCache.txt")
+        with open(cache) as f:
+            flags = [line for line in f if line.startswith("CMAKE_CXX_FLAGS:")]
+        self.assertEqual(len(flags), 1)
+        self.assertIn("-ffile-prefix-map=%s/=" % checkout, flags[0])
+
+
 if __name__ == "__main__":
     unittest.main()
