@@ -137,7 +137,9 @@ bool play_one_pass(GameRun& run, RenderStep render) {
   if (focus_lost_since_asked()) {
     replay_note_pause(run.frame, kReplayFocusPause, 0);
     game_board.pause();
-    run.picture_stale = true;  // the pause screen covers the board
+    // The pause screen covered the board: it comes back at once, as after
+    // P's own pause, not with the next step.
+    render();
   }
   run.last_pass_end = std::chrono::steady_clock::now();
   return run.key_result == GAME_OK && run.step_result == GAME_OK && !window_closing() && !replay_finished();

@@ -30,10 +30,12 @@ namespace {
 struct RenderRecord {
   int head_y;
   int pending;
+  bool pause_answered;  // P had been given to an open pause
 };
 std::vector<RenderRecord> renders;
+extern std::atomic<bool> pause_answered;
 
-void record_render() { renders.push_back({game_board.head_y, pending_ticks.load()}); }
+void record_render() { renders.push_back({game_board.head_y, pending_ticks.load(), pause_answered.load()}); }
 
 class GameLoop : public ::testing::Test {
  protected:
@@ -208,13 +210,53 @@ TEST_F(GameLoop, ALostFocusPausesAfterThePassIsDrawnAsPDoes) {
   EXPECT_TRUE(play_one_pass(run, record_render));
   remove_int(answer_open_pause);
   EXPECT_TRUE(pause_seen);
-  EXPECT_EQ(renders.size(), 1u);
+  ASSERT_EQ(renders.size(), 2u) << "drawn before the pause and again once it ends";
   EXPECT_EQ(run.frame, 1);
   EXPECT_EQ(game_board.run_state, ENABLED);
-  // The focus lost again while paused is forgotten: the next pass goes on.
+  // The focus lost again while paused is forgotten: the next pass goes on,
+  // with nothing new to draw until a step.
   EXPECT_FALSE(window_events.focus_lost);
   EXPECT_TRUE(play_one_pass(run, record_render));
   EXPECT_EQ(renders.size(), 2u);
+  pending_ticks = 1;
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  EXPECT_EQ(renders.size(), 3u);
+}
+
+// Whatever paused the game, P brings the board back in the pass that ends
+// the pause: "Paused" never lingers until the next step.
+TEST_F(GameLoop, TheBoardIsDrawnAtOnceWhenAnyPauseEnds) {
+  struct Case {
+    const char* cause;
+    void (*start)(GameRun&);
+  };
+  const Case cases[] = {
+      {"a lost focus", [](GameRun&) { window_events.focus_lost = true; }},
+      {"P", [](GameRun&) {
+         simulate_keypress(KEY_P << 8);
+         pending_ticks = 1;
+       }},
+      {"a stall", [](GameRun& r) {
+         pending_ticks = 1;
+         r.last_pass_end -= std::chrono::milliseconds(1200);
+       }},
+  };
+  for (const Case& c : cases) {
+    run = begin_game();
+    start_alone(game_board, 16, 20, UP, 3);
+    clear_keybuf();
+    renders.clear();
+    EXPECT_TRUE(play_one_pass(run, record_render)) << c.cause;  // the first drawing
+    renders.clear();
+    c.start(run);
+    answer_the_pause();
+    EXPECT_TRUE(play_one_pass(run, record_render)) << c.cause;
+    remove_int(answer_open_pause);
+    EXPECT_TRUE(pause_seen) << c.cause;
+    EXPECT_TRUE(!renders.empty() && renders.back().pause_answered)
+        << c.cause << ": the board was not drawn after the pause";
+    window_events.focus_lost = false;
+  }
 }
 
 // A stopped program (a suspended laptop, Ctrl-Z) comes back to a pile of
