@@ -118,11 +118,15 @@ void pause_after_stall(GameRun& run) {
 }
 
 // The time the display switches took since the last pass is no time the
-// game was stopped in.
+// game was stopped in, unless the process was stopped meanwhile: a stop
+// during a switch makes the switch last as long, and a stop that outlasts
+// the stall limit is a stall whatever it fell in.
 void leave_out_display_switches(GameRun& run) {
   const auto switched = display_switch_time();
-  run.last_pass_end += switched - run.switch_time_seen;
+  const unsigned continued = continues_so_far();
+  if (continued == run.continues_seen) run.last_pass_end += switched - run.switch_time_seen;
   run.switch_time_seen = switched;
+  run.continues_seen = continued;
 }
 
 bool play_one_pass(GameRun& run, RenderStep render) {

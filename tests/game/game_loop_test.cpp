@@ -6,6 +6,8 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -300,6 +302,32 @@ TEST_F(GameLoop, ASilenceOfOverASecondSinceTheLastPassIsAStallToo) {
   pending_ticks = 1;
   EXPECT_TRUE(play_one_pass(run, record_render));
   EXPECT_EQ(run.frame, 1);
+}
+
+// A display switch counts no step and is no stall however long it takes;
+// a stop of the process that fell in it is (SIGCONT says there was one).
+TEST_F(GameLoop, ASwitchIsNoStallButAStopDuringOneIs) {
+  count_continues();
+  struct Case {
+    std::chrono::milliseconds switched;
+    bool stopped;
+    bool pauses;
+  };
+  using std::chrono::milliseconds;
+  for (Case c : {Case{milliseconds(1500), false, false}, Case{milliseconds(1500), true, true},
+                 Case{milliseconds(0), true, true}}) {
+    run = begin_game();
+    start_alone(game_board, 16, 20, UP, 3);
+    pending_ticks = 1;
+    run.last_pass_end -= milliseconds(1500);
+    run.switch_time_seen -= c.switched;  // as if a switch of that length had ended since the last pass
+    if (c.stopped) raise(SIGCONT);
+    answer_the_pause();
+    EXPECT_TRUE(play_one_pass(run, record_render));
+    remove_int(answer_open_pause);
+    EXPECT_EQ(pause_seen, c.pauses) << c.switched.count() << " ms switched, stopped " << c.stopped;
+    EXPECT_EQ(run.frame, c.pauses ? 0 : 1) << c.switched.count() << " ms switched, stopped " << c.stopped;
+  }
 }
 
 TEST_F(GameLoop, AFocusLostBeforeTheGameIsForgotten) {
