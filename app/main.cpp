@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   const int started = allegro_init();
   const int cause = errno;
   take_quit_signals();
+  count_continues();  // a game tells a stop during a display switch from the switch
   catch_start_up_aborts();
   if (started != 0) {
     report_library_failure(cause);

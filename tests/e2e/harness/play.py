@@ -63,9 +63,9 @@ def menu_key(run, name):
     run.wait_for_screen(lambda s: s.raw != before, what="the menu's answer to %s" % name)
 
 
-def play_one_bottle(run, speed=2):
-    """From the main menu: a game at `speed` that ends (ESC, SPACE) after one
-    bottle. Returns (score, place) from the log."""
+def reach_game_over_box(run, speed=2):
+    """From the main menu: a game at `speed` ended with ESC after one bottle,
+    up to its game-over box. Returns where the game's log began."""
     wait_for_menu(run)
     set_speed(run, speed)
     move_highlight_to(run, 0)
@@ -75,6 +75,13 @@ def play_one_bottle(run, speed=2):
     steer_to_bottle(run, timeout=90, after=after)
     run.key("Escape")
     run.wait_for_log("GAME_QUIT", after=after)
+    return after
+
+
+def play_one_bottle(run, speed=2):
+    """From the main menu: a game at `speed` that ends (ESC, SPACE) after one
+    bottle. Returns (score, place) from the log."""
+    after = reach_game_over_box(run, speed)
     run.key("space")
     end = run.wait_for_log(" place\n", after=after)
     line = run.log()[:end].rsplit("\n", 2)[-2]
