@@ -11,7 +11,9 @@ import subprocess
 import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.environ.get("BRAMWICK_TOOLS", ""), "install-deps")
+from harness.build import SOURCE
+
+SCRIPT = os.path.join(SOURCE, "tools", "install-deps")
 MISSING = "liballegro4-dev"  # the one package the stand-in dpkg-query reports as not installed
 NOBODY = 65534
 
@@ -37,7 +39,7 @@ def write_program(path, text):
 class InstallDepsAsAnOrdinaryUser(unittest.TestCase):
     def setUp(self):
         if not os.path.isfile(SCRIPT):
-            self.skipTest("BRAMWICK_TOOLS does not name the checkout's tools folder")
+            self.skipTest("no tools/install-deps in %s" % SOURCE)
         if os.geteuid() == 0 and not os.path.exists("/usr/bin/setpriv"):
             self.skipTest("running as root without setpriv: no ordinary user to run it as")
         self.scratch = tempfile.mkdtemp(prefix="bramwick-install-deps-")

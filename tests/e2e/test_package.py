@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
+from harness.build import SOURCE
 from test_install import BUILD, PROJECT_VERSION, tree_listing
 
 PREFIX = "/usr"
@@ -140,7 +141,6 @@ class PackageContents(unittest.TestCase):
 
 
 
-SOURCE = os.path.dirname(os.environ["BRAMWICK_TOOLS"]) if os.environ.get("BRAMWICK_TOOLS") else None
 
 
 class PresetInAFolderWithASpace(unittest.TestCase):
@@ -148,8 +148,6 @@ class PresetInAFolderWithASpace(unittest.TestCase):
     strips from the compiled paths stays one compiler option."""
 
     def test_the_deb_preset_configures_and_compiles_there(self):
-        if SOURCE is None:
-            self.skipTest("BRAMWICK_TOOLS does not name the checkout's tools folder")
         top = tempfile.mkdtemp(prefix="bramwick preset ")
         self.addCleanup(shutil.rmtree, top, True)
         checkout = os.path.join(top, "a checkout", "bramwick")
