@@ -17,6 +17,9 @@ int play_new_game();
 // entry's replay kept for as long as the entry stays in the table.
 void hand_score_to_table(int score, const Replay& game);
 
+// The "Highscores" row: the table until Space. MENU_REDRAW.
+int show_highscores_row();
+
 // The "Credits" row: the credits in the menus' font. MENU_REDRAW.
 int show_credits_row();
 
