@@ -35,16 +35,17 @@ long clock_ms() {
 }
 
 // Waits on the watch's descriptors and serves them, as the background thread
-// does, until `done` holds or two seconds have passed. The result of `done`.
+// does, at least once and then until `done` holds or two seconds have
+// passed. The result of `done`.
 bool serve_until(PadWatch& watch, const std::function<bool()>& done) {
   const long deadline = clock_ms() + 2000;
-  while (!done()) {
+  do {
     if (clock_ms() > deadline) return false;
     pollfd descriptors[16];
     const int count = watch.fill(descriptors, 16);
     poll(descriptors, count, 50);
     watch.serve(descriptors, count, InputContext::kMenu, clock_ms());
-  }
+  } while (!done());
   return true;
 }
 
@@ -99,7 +100,7 @@ TEST_F(PadFolder, APadThatAppearsIsTakenAndItsRecordsAreKeys) {
   up.value = -1;
   const char* bytes = reinterpret_cast<const char*>(&up);
   ASSERT_EQ(write(pad, bytes, 10), 10);
-  ASSERT_TRUE(serve_until(watch, [] { return true; }));
+  ASSERT_TRUE(serve_until(watch, [] { return true; }));  // the first part read alone
   ASSERT_EQ(write(pad, bytes + 10, sizeof up - 10), static_cast<ssize_t>(sizeof up - 10));
   write_event(pad, EV_KEY, BTN_EAST, 1);
   ASSERT_TRUE(serve_until(watch, [] { return keys_put.size() >= 3; }));
