@@ -1,6 +1,5 @@
 #include "platform/gamepad.h"
 
-#include <allegro.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -17,6 +16,7 @@
 
 #include "diag/debug_log.h"
 #include "platform/background_thread.h"
+#include "platform/pad_keys.h"
 #include "platform/pad_mapping.h"
 
 namespace {
@@ -236,8 +236,6 @@ long now_ms() {
   return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void put_key(int key) { simulate_keypress(key); }
-
 int fill_game_pads(pollfd* into, int room) { return game_pads->fill(into, room); }
 
 void serve_game_pads(const pollfd* descriptors, int count) {
@@ -259,7 +257,7 @@ void gamepad_start(const char* folder, const char* named) {
     debug_log.write_line("INPUT:Gamepads are not read: the library's own background thread runs", -1);
     return;
   }
-  game_pads = std::make_unique<PadWatch>(put_key);
+  game_pads = std::make_unique<PadWatch>(pad_key_put);
   // A folder that cannot be watched (none in a container) only means no pad
   // is plugged in; a named one that cannot be opened is said.
   game_pads->watch_folder(folder);

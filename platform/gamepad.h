@@ -15,7 +15,7 @@
 
 struct pollfd;
 
-// Where a watch's keys go; the game's is simulate_keypress.
+// Where a watch's keys go; the game's is pad_key_put.
 using PadKeySink = void (*)(int key);
 
 // The pads of one watched folder and the ones named, with the state of

@@ -1,16 +1,12 @@
 #include "platform/pad_mapping.h"
 
-#include <allegro.h>
 #include <linux/input-event-codes.h>
+
+#include "platform/pad_keys.h"
 
 namespace {
 
-constexpr int kEnter = KEY_ENTER << 8 | '\r';
-constexpr int kSpace = KEY_SPACE << 8 | ' ';
-constexpr int kEscape = KEY_ESC << 8 | 27;
-constexpr int kPause = KEY_P << 8 | 'p';
-constexpr int kTune = KEY_M << 8 | 'm';
-constexpr int kArrowKeys[] = {KEY_UP << 8, KEY_DOWN << 8, KEY_LEFT << 8, KEY_RIGHT << 8};
+constexpr PadKey kArrowKeys[] = {PadKey::kUp, PadKey::kDown, PadKey::kLeft, PadKey::kRight};
 
 constexpr int kStandardMinimum = -32768;
 constexpr int kStandardMaximum = 32767;
@@ -30,27 +26,27 @@ int push_of(int value, int minimum, int maximum, int was) {
 
 }  // namespace
 
-int pad_button_key(PadButton button, InputContext context) {
+PadKey pad_button_key(PadButton button, InputContext context) {
   switch (button) {
     case PadButton::kB:
-      return kEscape;
+      return PadKey::kEscape;
     case PadButton::kSelect:
-      return context == InputContext::kNameEntry ? 0 : kTune;
+      return context == InputContext::kNameEntry ? PadKey::kNone : PadKey::kTune;
     case PadButton::kStart:
-      if (context == InputContext::kGame) return kPause;
+      if (context == InputContext::kGame) return PadKey::kPause;
       [[fallthrough]];
     case PadButton::kA:
       switch (context) {
         case InputContext::kMenu:
         case InputContext::kNameEntry:
-          return kEnter;
+          return PadKey::kEnter;
         case InputContext::kPressSpace:
-          return kSpace;
+          return PadKey::kSpace;
         case InputContext::kGame:
-          return 0;
+          return PadKey::kNone;
       }
   }
-  return 0;
+  return PadKey::kNone;
 }
 
 PadMapper::PadMapper()
@@ -95,12 +91,12 @@ void PadMapper::take_button(int code, int value, InputContext context, std::vect
       break;
   }
   if (!pressed) return;
-  int key = 0;
+  PadKey key = PadKey::kNone;
   if (code == BTN_SOUTH) key = pad_button_key(PadButton::kA, context);
   if (code == BTN_EAST) key = pad_button_key(PadButton::kB, context);
   if (code == BTN_START) key = pad_button_key(PadButton::kStart, context);
   if (code == BTN_SELECT) key = pad_button_key(PadButton::kSelect, context);
-  if (key != 0) keys->push_back(key);
+  if (key != PadKey::kNone) keys->push_back(pad_key_code(key));
 }
 
 void PadMapper::take_axis(int code, int value) {
@@ -114,7 +110,7 @@ void PadMapper::take_axis(int code, int value) {
 void PadMapper::press_new_directions(const bool before[kDirections], long now_ms, std::vector<int>* keys) {
   for (int direction = 0; direction < kDirections; ++direction) {
     if (before[direction] || !held(direction)) continue;
-    keys->push_back(kArrowKeys[direction]);
+    keys->push_back(pad_key_code(kArrowKeys[direction]));
     repeating_ = direction;  // the latest pressed repeats, as on a keyboard
     next_repeat_ms_ = now_ms + kPadRepeatDelayMs;
   }
@@ -133,7 +129,7 @@ void PadMapper::take_event(int type, int code, int value, InputContext context, 
 
 void PadMapper::take_time(InputContext context, long now_ms, std::vector<int>* keys) {
   if (due_in_ms(context, now_ms) != 0) return;
-  keys->push_back(kArrowKeys[repeating_]);
+  keys->push_back(pad_key_code(kArrowKeys[repeating_]));
   next_repeat_ms_ += kPadRepeatPeriodMs;
   if (next_repeat_ms_ <= now_ms) next_repeat_ms_ = now_ms + kPadRepeatPeriodMs;
 }

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "platform/input_context.h"
+#include "platform/pad_keys.h"
 
 // The buttons that mean something, by the kernel's standard gamepad layout.
 enum class PadButton { kA, kB, kStart, kSelect };
 
-// The key `button` is on a screen of `context`; 0 when it is none there.
+// The key `button` is on a screen of `context`; kNone when it is none there.
 // A is Enter in the menus and name entry, Space on the box and table and
 // nothing in a game; B is Esc everywhere; Start is P in a game and as A
 // elsewhere; Select is M (the tune) except in name entry.
-int pad_button_key(PadButton button, InputContext context);
+PadKey pad_button_key(PadButton button, InputContext context);
 
 // A held direction repeats like a held key: first after this long, then
 // this often (the library's own key repeat: 250 ms and 33 ms).

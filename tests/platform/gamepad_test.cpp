@@ -3,7 +3,6 @@
 // watch takes them, reads their records as keys and lets them go.
 #include "platform/gamepad.h"
 
-#include <allegro.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input.h>
@@ -18,13 +17,14 @@
 #include <vector>
 
 #include "diag/debug_log.h"
+#include "platform/pad_keys.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-constexpr int kEnter = KEY_ENTER << 8 | '\r';
-constexpr int kEscape = KEY_ESC << 8 | 27;
-constexpr int kUp = KEY_UP << 8;
+const int kEnter = pad_key_code(PadKey::kEnter);
+const int kEscape = pad_key_code(PadKey::kEscape);
+const int kUp = pad_key_code(PadKey::kUp);
 
 std::vector<int> keys_put;
 void collect(int key) { keys_put.push_back(key); }

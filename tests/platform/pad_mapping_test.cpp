@@ -3,7 +3,6 @@
 // repeat in the menus only.
 #include "platform/pad_mapping.h"
 
-#include <allegro.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
@@ -11,12 +10,11 @@
 
 namespace {
 
-// A key as the library's buffer holds it.
-constexpr int key(int scancode, int character = 0) { return scancode << 8 | character; }
-
-const int kEnter = key(KEY_ENTER, '\r'), kSpace = key(KEY_SPACE, ' '), kEscape = key(KEY_ESC, 27);
-const int kP = key(KEY_P, 'p'), kM = key(KEY_M, 'm');
-const int kUp = key(KEY_UP), kDown = key(KEY_DOWN), kLeft = key(KEY_LEFT), kRight = key(KEY_RIGHT);
+const int kEnter = pad_key_code(PadKey::kEnter), kSpace = pad_key_code(PadKey::kSpace);
+const int kEscape = pad_key_code(PadKey::kEscape), kP = pad_key_code(PadKey::kPause);
+const int kM = pad_key_code(PadKey::kTune), kUp = pad_key_code(PadKey::kUp);
+const int kDown = pad_key_code(PadKey::kDown), kLeft = pad_key_code(PadKey::kLeft);
+const int kRight = pad_key_code(PadKey::kRight);
 
 using Keys = std::vector<int>;
 constexpr InputContext kMenu = InputContext::kMenu;
