@@ -192,6 +192,18 @@ class GamepadPlays(unittest.TestCase):
             self.assertEqual(run.wait_exit(), 0)
             self.assertNotIn("INPUT:", run.log())
 
+    def test_with_the_librarys_own_thread_pads_are_not_read_and_the_keyboard_plays(self):
+        run, fifo = pad_run()
+        run.env["BRAMWICK_LIBRARY_THREADS"] = "1"
+        with run:
+            run.start()
+            run.wait_for_screen(main_menu_shown, timeout=30, what="the main menu")
+            run.wait_for_log("INPUT:Gamepads are not read: the library's own background thread runs\n")
+            run.settle()
+            run.key("Escape")
+            self.assertEqual(run.wait_exit(), 0)
+            self.assertNotIn("INPUT:Gamepad connected", run.log())
+
 
 class QuietPad(unittest.TestCase):
     def test_a_quiet_pad_adds_no_wake_up_to_the_idle_menu(self):
