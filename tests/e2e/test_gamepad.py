@@ -192,6 +192,23 @@ class GamepadPlays(unittest.TestCase):
             self.assertEqual(run.wait_exit(), 0)
             self.assertNotIn("INPUT:", run.log())
 
+    def test_a_pad_gone_in_a_game_leaves_the_game_running(self):
+        run, fifo = pad_run()
+        with run:
+            run.start()
+            pad = Pad(fifo)
+            run.wait_for_screen(main_menu_shown, timeout=30, what="the main menu")
+            set_speed_with_pad(pad, run, 2)
+            move_highlight(pad, run, 2, 0)
+            pad.press(BTN_SOUTH)
+            run.wait_for_log("GAME:FRAME: Doing Frame 1\n")
+            pad.close()  # the writer gone: the pad's reads end as an unplugged device's do
+            gone = run.wait_for_log("INPUT:Gamepad disconnected: %s\n" % fifo)
+            frame = last_frame(run.log()[:gone])[0]
+            run.wait_for_log("GAME:FRAME: Doing Frame %d\n" % (frame + 2), after=gone)
+            run.key("Escape")
+            run.wait_for_log("GAME:PLANSZA:MOVE SNAKE: GAME_QUIT", after=gone)
+
     def test_with_the_librarys_own_thread_pads_are_not_read_and_the_keyboard_plays(self):
         run, fifo = pad_run()
         run.env["BRAMWICK_LIBRARY_THREADS"] = "1"
