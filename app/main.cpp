@@ -20,6 +20,7 @@
 #include "platform/background_thread.h"
 #include "platform/display.h"
 #include "platform/display_loss.h"
+#include "platform/gamepad.h"
 #include "platform/library_takeover.h"
 #include "platform/picture_size.h"
 #include "platform/signals.h"
@@ -33,6 +34,9 @@ namespace {
 // The game draws at 16 bits. There is no accelerated driver to ask for a
 // deeper 800x600 mode on this platform, so nothing is probed.
 constexpr int kColourDepth = 16;
+
+// Where the kernel puts its event devices, the pads among them.
+constexpr const char* kPadFolder = "/dev/input";
 
 // The library starts only on an X display; without one every later call of
 // it would crash, and there is no window for a message box. It also fails
@@ -141,6 +145,9 @@ int main(int argc, char** argv) {
   if (options.debug) debug_log.write_start_banner();
   // Only a session whose background thread is not the game's own says so.
   if (const char* takeover = library_takeover_check()) debug_log.write_line(takeover, -1);
+  // Pads make keys, so the keyboard comes first; they are read on the
+  // background thread, so its takeover is known first. No pad is no error.
+  gamepad_start(kPadFolder, std::getenv("BRAMWICK_GAMEPAD"));
   background_thread_sound_starting(true);         // what the driver registers is the sound's
   sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
   background_thread_sound_starting(false);

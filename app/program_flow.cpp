@@ -5,6 +5,7 @@
 #include "game/board.h"
 #include "game/game_loop.h"
 #include "platform/key_filter.h"
+#include "platform/input_context.h"
 #include "platform/key_wait.h"
 #include "platform/window_events.h"
 #include "scores/highscore_screen.h"
@@ -13,9 +14,13 @@
 int play_new_game() {
   GameRun run = begin_game();
   const int timer_code = install_game_timer();
-  play_game(run, timer_code, render_game_board);
+  {
+    InputContextScope game(InputContext::kGame);
+    play_game(run, timer_code, render_game_board);
+  }
   end_game_record(run);
   keep_last_game(last_game_record());
+  InputContextScope press_space(InputContext::kPressSpace);  // the box, then the table
   if (!window_closing()) {
     show_game_over_box(game_board.score, main_menu.text_font);
     wait_for_space();
@@ -40,6 +45,11 @@ void hand_score_to_table(int score, const Replay& game) {
   key_filter_typing_name(false);
 }
 
+int show_highscores_row() {
+  InputContextScope table(InputContext::kPressSpace);
+  return show_highscores();
+}
+
 int show_credits_row() { return show_credits(main_menu.text_font); }
 
 void change_game_speed(int step) { game_board.change_speed(step); }
@@ -49,7 +59,7 @@ void flip_obstacles(int) { game_board.obstacles = game_board.obstacles == 0 ? 1 
 MenuBindings program_menu_bindings() {
   MenuBindings bindings;
   bindings.new_game = play_new_game;
-  bindings.highscores = show_highscores;
+  bindings.highscores = show_highscores_row;
   bindings.credits = show_credits_row;
   bindings.change_speed = change_game_speed;
   bindings.flip_obstacles = flip_obstacles;
@@ -60,6 +70,7 @@ MenuBindings program_menu_bindings() {
 }
 
 void run_program_menus() {
+  input_context_set(InputContext::kMenu);
   setup_menus(program_menu_bindings());
   run_main_menu();
 }

@@ -18,6 +18,9 @@ int play_new_game();
 // score above 0, M is a letter from the call until the name is taken.
 void hand_score_to_table(int score, const Replay& game);
 
+// The "Highscores" row: the table until Space. MENU_REDRAW.
+int show_highscores_row();
+
 // The "Credits" row: the credits in the menus' font. MENU_REDRAW.
 int show_credits_row();
 
