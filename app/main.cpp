@@ -13,12 +13,14 @@
 #include "app/program_flow.h"
 #include "app/replay_commands.h"
 #include "app/resources.h"
+#include "app/usage.h"
 #include "audio/sound_bank.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "platform/background_thread.h"
 #include "platform/display.h"
 #include "platform/display_loss.h"
+#include "platform/gamepad.h"
 #include "platform/library_takeover.h"
 #include "platform/picture_size.h"
 #include "platform/signals.h"
@@ -32,6 +34,9 @@ namespace {
 // The game draws at 16 bits. There is no accelerated driver to ask for a
 // deeper 800x600 mode on this platform, so nothing is probed.
 constexpr int kColourDepth = 16;
+
+// Where the kernel puts its event devices, the pads among them.
+constexpr const char* kPadFolder = "/dev/input";
 
 // The library starts only on an X display; without one every later call of
 // it would crash, and there is no window for a message box. It also fails
@@ -89,13 +94,30 @@ int start_game(int width, int height) {
 
 int main(int argc, char** argv) {
   const CommandLine options = parse_command_line(argc, argv);
+  // Asked for help, the version or a file, the program answers on the
+  // terminal and starts nothing, so none of these needs a display.
+  if (options.help) {
+    print_usage(stdout, player_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+    return 0;
+  }
+  if (options.version) {
+    print_version(stdout);
+    return 0;
+  }
+  if (options.missing_file) {
+    std::fprintf(stderr, "bramwick: %s needs a FILE (bramwick --help shows the options)\n", options.missing_file);
+    return 1;
+  }
+  const char* start_folder = std::getenv("BRAMWICK_START_FOLDER");
   // A replay is checked without the library's display and without the game's
   // signal handling (a signal ends the check as it ends any command), so this
   // comes first.
-  if (options.check_replay) return check_replay_command(options.check_replay);
+  if (options.check_replay)
+    return check_replay_command(file_from_start_folder(options.check_replay, start_folder).c_str());
   // A replay that cannot be read is said before any window opens.
   Replay replay;
-  if (options.replay && !read_replay_to_show(options.replay, &replay)) return 1;
+  if (options.replay && !read_replay_to_show(file_from_start_folder(options.replay, start_folder).c_str(), &replay))
+    return 1;
   hold_quit_signals();        // until the game's handlers replace the library's
   name_window_for_desktop();  // before allegro_init, which makes the window
   install_display_loss_handler();
@@ -104,6 +126,7 @@ int main(int argc, char** argv) {
   const int started = allegro_init();
   const int cause = errno;
   take_quit_signals();
+  count_continues();  // a game tells a stop during a display switch from the switch
   catch_start_up_aborts();
   if (started != 0) {
     report_library_failure(cause);
@@ -123,6 +146,9 @@ int main(int argc, char** argv) {
   if (options.debug) debug_log.write_start_banner();
   // Only a session whose background thread is not the game's own says so.
   if (const char* takeover = library_takeover_check()) debug_log.write_line(takeover, -1);
+  // Pads make keys, so the keyboard comes first; they are read on the
+  // background thread, so its takeover is known first. No pad is no error.
+  gamepad_start(kPadFolder, std::getenv("BRAMWICK_GAMEPAD"));
   background_thread_sound_starting(true);         // what the driver registers is the sound's
   sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
   background_thread_sound_starting(false);

@@ -4,6 +4,8 @@
 #include "diag/codes.h"
 #include "game/board.h"
 #include "game/game_loop.h"
+#include "platform/key_filter.h"
+#include "platform/input_context.h"
 #include "platform/key_wait.h"
 #include "platform/window_events.h"
 #include "scores/highscore_screen.h"
@@ -12,9 +14,13 @@
 int play_new_game() {
   GameRun run = begin_game();
   const int timer_code = install_game_timer();
-  play_game(run, timer_code, render_game_board);
+  {
+    InputContextScope game(InputContext::kGame);
+    play_game(run, timer_code, render_game_board);
+  }
   end_game_record(run);
   keep_last_game(last_game_record());
+  InputContextScope press_space(InputContext::kPressSpace);  // the box, then the table
   if (!window_closing()) {
     show_game_over_box(game_board.score, main_menu.text_font);
     wait_for_space();
@@ -30,7 +36,18 @@ int play_new_game() {
 void hand_score_to_table(int score, const Replay& game) {
   // The merged save may have put the entry on another row than its place,
   // or pushed it out: the replay goes with the entry as typed.
+  // From here on, M is a letter when a name may be asked for: the name
+  // entry may be a while coming (the table's lock held by another copy),
+  // and an M typed meanwhile waits in the buffer as the name's first letter.
+  // The name entry gives M back to the tune once the name is taken.
+  key_filter_typing_name(score > 0);
   pass_to_highscores(score, [&game](const HighScoreEntry& entry) { keep_table_replays(game, entry); });
+  key_filter_typing_name(false);
+}
+
+int show_highscores_row() {
+  InputContextScope table(InputContext::kPressSpace);
+  return show_highscores();
 }
 
 int show_credits_row() { return show_credits(main_menu.text_font); }
@@ -42,7 +59,7 @@ void flip_obstacles(int) { game_board.obstacles = game_board.obstacles == 0 ? 1 
 MenuBindings program_menu_bindings() {
   MenuBindings bindings;
   bindings.new_game = play_new_game;
-  bindings.highscores = show_highscores;
+  bindings.highscores = show_highscores_row;
   bindings.credits = show_credits_row;
   bindings.change_speed = change_game_speed;
   bindings.flip_obstacles = flip_obstacles;
@@ -53,6 +70,7 @@ MenuBindings program_menu_bindings() {
 }
 
 void run_program_menus() {
+  input_context_set(InputContext::kMenu);
   setup_menus(program_menu_bindings());
   run_main_menu();
 }

@@ -14,8 +14,12 @@ struct Replay;
 int play_new_game();
 
 // The table after a game: the score's place, the name entry, and the
-// entry's replay kept for as long as the entry stays in the table.
+// entry's replay kept for as long as the entry stays in the table. For a
+// score above 0, M is a letter from the call until the name is taken.
 void hand_score_to_table(int score, const Replay& game);
+
+// The "Highscores" row: the table until Space. MENU_REDRAW.
+int show_highscores_row();
 
 // The "Credits" row: the credits in the menus' font. MENU_REDRAW.
 int show_credits_row();

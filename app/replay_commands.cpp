@@ -13,6 +13,7 @@
 #include "game/replay_check.h"
 #include "game/replay_file.h"
 #include "game/replay_session.h"
+#include "platform/input_context.h"
 #include "platform/window_events.h"
 #include "ttf/ttf.h"
 #include "ui/menu.h"
@@ -73,7 +74,11 @@ int show_replay(const Replay& replay) {
   replay_start_playing(&replay, true);
   GameRun run = begin_game();
   int timer_code = install_game_timer();
-  play_game(run, timer_code, render_and_watch_keys);
+  {
+    InputContextScope game(InputContext::kGame);
+    play_game(run, timer_code, render_and_watch_keys);
+  }
+  InputContextScope box(InputContext::kPressSpace);
   if (!stopped_by_viewer && !window_closing()) {
     show_game_over_box(game_board.score, main_menu.text_font);
     wait_for_space();

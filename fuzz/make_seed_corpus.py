@@ -1,8 +1,7 @@
-#!/usr/bin/env python3
 """Writes the seed corpora of the high-score, text-layer and data-file fuzz
 targets from the game's own fixtures.
 
-Usage: fuzz/make_seed_corpus.py [PASSWORD]   (default: the build's default password)
+Usage: python3 -m fuzz.make_seed_corpus [PASSWORD]   (default: the build's default password)
 
 fuzz/corpus/highscore_file/ gets table files as the game writes them (the
 records XOR-combined with the password) in the lengths that lead to each
@@ -21,8 +20,7 @@ import struct
 import sys
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tools"))
-from datafile_objects import HOSTILE_VARIANTS, object_stream, small_datafile_objects, tga  # noqa: E402
+from tests.e2e.harness.datafile_objects import HOSTILE_VARIANTS, object_stream, small_datafile_objects, tga
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CORPUS = os.path.join(ROOT, "fuzz", "corpus")

@@ -118,11 +118,15 @@ void pause_after_stall(GameRun& run) {
 }
 
 // The time the display switches took since the last pass is no time the
-// game was stopped in.
+// game was stopped in, unless the process was stopped meanwhile: a stop
+// during a switch makes the switch last as long, and a stop that outlasts
+// the stall limit is a stall whatever it fell in.
 void leave_out_display_switches(GameRun& run) {
   const auto switched = display_switch_time();
-  run.last_pass_end += switched - run.switch_time_seen;
+  const unsigned continued = continues_so_far();
+  if (continued == run.continues_seen) run.last_pass_end += switched - run.switch_time_seen;
   run.switch_time_seen = switched;
+  run.continues_seen = continued;
 }
 
 bool play_one_pass(GameRun& run, RenderStep render) {
@@ -137,7 +141,9 @@ bool play_one_pass(GameRun& run, RenderStep render) {
   if (focus_lost_since_asked()) {
     replay_note_pause(run.frame, kReplayFocusPause, 0);
     game_board.pause();
-    run.picture_stale = true;  // the pause screen covers the board
+    // The pause screen covered the board: it comes back at once, as after
+    // P's own pause, not with the next step.
+    render();
   }
   run.last_pass_end = std::chrono::steady_clock::now();
   return run.key_result == GAME_OK && run.step_result == GAME_OK && !window_closing() && !replay_finished();

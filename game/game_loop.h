@@ -7,6 +7,7 @@
 
 #include "game/replay.h"
 #include "platform/display_switch.h"
+#include "platform/signals.h"
 
 struct TrueTypeFont;
 
@@ -34,6 +35,9 @@ struct GameRun {
   // display_switch_time() as the game last saw it: a switch is a pause of
   // its own length, not a stall.
   std::chrono::steady_clock::duration switch_time_seen = display_switch_time();
+  // continues_so_far() as the game last saw it: a switch that a stop fell
+  // in lasted as long as the stop, and is then no pause of its own.
+  unsigned continues_seen = continues_so_far();
 };
 
 // More than this much time's worth of missed steps is a stall, not a slow

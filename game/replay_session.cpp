@@ -6,6 +6,7 @@
 
 #include "game/board.h"
 #include "game/game_loop.h"
+#include "platform/window_events.h"
 
 namespace {
 
@@ -113,7 +114,9 @@ void replay_note_pause(int after_step, int kind, int dropped) {
 void replay_before_step(int done_steps) {
   if (session.mode != Mode::playing) return;
   const std::vector<ReplayPause>& pauses = session.source->pauses;
-  while (session.next_pause < pauses.size() &&
+  // Once the window is to close, no pause is shown: each would be drawn
+  // and dismissed in turn, and a file may hold 65,536 of them.
+  while (session.next_pause < pauses.size() && !window_closing() &&
          pauses[session.next_pause].after_step <= static_cast<uint32_t>(done_steps)) {
     const ReplayPause& pause = pauses[session.next_pause++];
     if (pause.kind == kReplayStallPause) write_stall_line(pause.dropped);

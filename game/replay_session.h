@@ -31,7 +31,8 @@ bool replay_shows_pauses();
 // Adds a pause between steps to the recording (nothing while playing).
 void replay_note_pause(int after_step, int kind, int dropped);
 // While playing: the log lines of the stalls recorded after `done_steps`
-// steps, and their pauses when pauses are shown. Nothing otherwise.
+// steps, and their pauses when pauses are shown; none once the window is to
+// close. Nothing otherwise.
 void replay_before_step(int done_steps);
 // While playing: the steps not taken yet are skipped, so the game ends now.
 void replay_stop_early();

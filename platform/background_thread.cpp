@@ -27,6 +27,8 @@ constexpr int kWithSoundSleepMs = 10;
 constexpr int kShortestPassMs = 1;
 constexpr auto kShortestPass = std::chrono::milliseconds(kShortestPassMs);
 constexpr int kMostFunctions = 16;
+constexpr int kMostReaders = 4;
+constexpr int kMostWatched = 64;
 
 struct Manager {
   Manager();
@@ -42,6 +44,10 @@ struct Manager {
   bool running = false;
   std::atomic<bool> stopping{false};
   int nudge_pipe[2] = {-1, -1};
+  // The readers, under their own lock, which their calls hold: a reader
+  // taken away is never called after.
+  pthread_mutex_t readers_lock = PTHREAD_MUTEX_INITIALIZER;
+  BackgroundReader readers[kMostReaders] = {};
 };
 
 Manager::Manager() {
@@ -77,13 +83,44 @@ void drain_nudges() {
   }
 }
 
+bool same_reader(const BackgroundReader& a, const BackgroundReader& b) {
+  return a.fill == b.fill && a.serve == b.serve && a.due_in_ms == b.due_in_ms;
+}
+
+// The wait's length: the thread's own, or shorter for a reader's timer.
+// Call with the readers' lock held.
+int wait_limit_ms() {
+  int limit = sleep_limit_ms();
+  for (const BackgroundReader& reader : manager.readers) {
+    if (reader.due_in_ms == nullptr) continue;
+    const int due = reader.due_in_ms();
+    if (due >= 0 && due < limit) limit = due;
+  }
+  return limit;
+}
+
 void sleep_until_work() {
+  pollfd watched[kMostWatched] = {{manager.nudge_pipe[0], POLLIN, 0}, {x_connection_fd(), POLLIN, 0}};
+  int count = watched[1].fd >= 0 ? 2 : 1;
+  pthread_mutex_lock(&manager.readers_lock);
+  int firsts[kMostReaders] = {};
+  int counts[kMostReaders] = {};
+  for (int slot = 0; slot < kMostReaders; ++slot) {
+    if (manager.readers[slot].fill == nullptr) continue;
+    firsts[slot] = count;
+    counts[slot] = manager.readers[slot].fill(watched + count, kMostWatched - count);
+    count += counts[slot];
+  }
   // An event Xlib already read would not make the descriptor readable.
-  if (x_connection_events_queued()) return;
-  pollfd watched[2] = {{manager.nudge_pipe[0], POLLIN, 0}, {x_connection_fd(), POLLIN, 0}};
-  const int count = watched[1].fd >= 0 ? 2 : 1;
-  poll(watched, count, sleep_limit_ms());
+  const int limit = x_connection_events_queued() ? 0 : wait_limit_ms();
+  pthread_mutex_unlock(&manager.readers_lock);
+  poll(watched, count, limit);
   drain_nudges();
+  pthread_mutex_lock(&manager.readers_lock);
+  for (int slot = 0; slot < kMostReaders; ++slot) {
+    if (manager.readers[slot].serve != nullptr) manager.readers[slot].serve(watched + firsts[slot], counts[slot]);
+  }
+  pthread_mutex_unlock(&manager.readers_lock);
 }
 
 void run_functions() {
@@ -233,4 +270,27 @@ void background_thread_nudge() {
   const char byte = 1;
   [[maybe_unused]] ssize_t written = write(manager.nudge_pipe[1], &byte, 1);
   errno = saved;
+}
+
+bool background_thread_add_reader(const BackgroundReader& reader) {
+  pthread_mutex_lock(&manager.readers_lock);
+  int free_slot = -1;
+  bool known = false;
+  for (int slot = 0; slot < kMostReaders; ++slot) {
+    known = known || same_reader(manager.readers[slot], reader);
+    if (free_slot < 0 && manager.readers[slot].fill == nullptr) free_slot = slot;
+  }
+  if (!known && free_slot >= 0) manager.readers[free_slot] = reader;
+  pthread_mutex_unlock(&manager.readers_lock);
+  background_thread_nudge();  // the wait under way does not know the new descriptors
+  return known || free_slot >= 0;
+}
+
+void background_thread_remove_reader(const BackgroundReader& reader) {
+  background_thread_nudge();  // the wait under way holds no lock, but a serve may
+  pthread_mutex_lock(&manager.readers_lock);
+  for (BackgroundReader& slot : manager.readers) {
+    if (same_reader(slot, reader)) slot = BackgroundReader{};
+  }
+  pthread_mutex_unlock(&manager.readers_lock);
 }

@@ -4,6 +4,8 @@
 // card's next turn. The library's own looks a thousand times a second.
 #pragma once
 
+struct pollfd;
+
 // Takes the library's threaded background manager over. Call before
 // allegro_init; the library starts and stops the thread itself. False, and
 // nothing changed, when the library was built without threads.
@@ -30,3 +32,23 @@ void background_thread_pause_sound(bool paused);
 // Asks for a pass of the background work now, as after a picture was drawn
 // on the screen: the pass sends it to the server. Async-signal-safe.
 void background_thread_nudge();
+
+// More descriptors for the thread to wait on beside the X connection, and
+// what it does with them, all on the thread itself: `fill` puts the
+// descriptors to wait on into `into` (at most `room`) and returns how many;
+// `serve` is called after every wait with them as the wait left them;
+// `due_in_ms` says how long the wait may last at most for the reader's own
+// timers (-1: no limit of its own). A reader adds no pass while its
+// descriptors are quiet and no timer of its own is due.
+struct BackgroundReader {
+  int (*fill)(pollfd* into, int room);
+  void (*serve)(const pollfd* descriptors, int count);
+  int (*due_in_ms)();
+};
+
+// Adds `reader` (the same reader twice counts once). False when there is no
+// room for one more. The thread waits on the new set from its next pass on.
+bool background_thread_add_reader(const BackgroundReader& reader);
+
+// Takes `reader` away; after the call returns the thread no longer calls it.
+void background_thread_remove_reader(const BackgroundReader& reader);

@@ -17,6 +17,9 @@ constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // Written by the handler, which may run on any thread that lets the signal in.
 std::atomic<int> first_caught{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
+std::atomic<unsigned> continues{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the handler may only touch lock-free atomics");
+
 // A signal ignored when the game started (nohup, a shell's background job)
 // stays ignored, as the one who started it asked.
 sigset_t ignored_from_start;
@@ -28,6 +31,8 @@ void on_quit_signal(int number) {
   raise_close_request();
   errno = saved_errno;
 }
+
+void on_continue(int) { ++continues; }
 
 // The handler that catch_start_up_aborts replaced, for release_start_up_aborts.
 struct sigaction abort_before_start_up;
@@ -82,6 +87,15 @@ void take_quit_signals() {
   const sigset_t set = quit_signal_set();
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
+
+void count_continues() {
+  struct sigaction counted = {};
+  counted.sa_handler = on_continue;
+  counted.sa_flags = SA_RESTART;  // the calls a continue interrupts go on
+  sigaction(SIGCONT, &counted, nullptr);
+}
+
+unsigned continues_so_far() { return continues.load(); }
 
 void catch_start_up_aborts() {
   struct sigaction action = {};

@@ -13,6 +13,14 @@ void hold_quit_signals();
 // signal that was ignored when the program started stays ignored.
 void take_quit_signals();
 
+// Counts every time the process goes on after a stop (SIGCONT: Ctrl-Z and
+// fg, a SIGSTOP and its SIGCONT), so that time spent stopped is told from
+// time spent at work. Call once at start-up.
+void count_continues();
+// How many times the process went on after a stop since count_continues.
+// Safe from any thread.
+unsigned continues_so_far();
+
 // From here until release_start_up_aborts, an abort ends the process with
 // one line on standard error and exit code 1 rather than a core dump: the X
 // library aborts when memory runs out inside it, and start-up has no other

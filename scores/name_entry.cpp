@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/display.h"
+#include "platform/input_context.h"
 #include "platform/key_filter.h"
 #include "platform/key_wait.h"
 #include "platform/window_events.h"
@@ -117,6 +118,7 @@ std::unique_ptr<char[]> HighScoreTable::enter_name(BITMAP* canvas, int x, int y,
   if (!text) return nullptr;
   NameLine line{canvas, text_font, x, y, colour, text.get(), 0, 0, max_chars, x};
   key_filter_typing_name(true);  // M is a letter here
+  InputContextScope typing(InputContext::kNameEntry);
   redraw(line, true);
   copy_to_screen(canvas);
   bool done = false;

@@ -1,9 +1,8 @@
-#!/usr/bin/python3
 """How long a new player waits, from a fresh clone on a new Debian 12 machine,
 until the main menu shows: the README's Play command, word for word, in a
 scratch Debian root.
 
-Usage, as root: python3 bench/app/first_play.py [--root ROOT] [--keep]
+Usage, as root, from the top of the tree: python3 -m bench.app.first_play [--root ROOT] [--keep]
 
 Without --root it makes a root with `debootstrap --variant=minbase bookworm`
 (not counted: that is the machine as it comes). The command is read from the
@@ -19,18 +18,15 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-sys.path.insert(0, os.path.join(SOURCE, "tools"))
-import game_harness as h  # noqa: E402
-from check_deb_in_root import mount_host_into, point_apt_at_debian, unmount  # noqa: E402
-from x_window import window_rgb  # noqa: E402
+from tests.e2e.harness.build import SOURCE
+from tests.e2e.harness.screens import main_menu_shown
+from tests.e2e.harness.x_server import HEIGHT, WIDTH, Screen, XServer
+from tests.e2e.harness.x_window import window_rgb
+from tools.pylib.debian_root import mount_host_into, point_apt_at_debian, unmount
 
 CLONE = "/root/bramwick"
 # Lines of the command's output that end one stage and begin the next.
@@ -65,8 +61,8 @@ def read_milestones(stream, start, seen):
 
 
 def menu_shown(display):
-    raw = window_rgb(display, "root", (h.WIDTH, h.HEIGHT))
-    return raw is not None and h.main_menu_shown(h.Screen(raw))
+    raw = window_rgb(display, "root", (WIDTH, HEIGHT))
+    return raw is not None and main_menu_shown(Screen(raw))
 
 
 def end(command):
@@ -79,7 +75,7 @@ def end(command):
 
 
 def time_play(root, command, timeout):
-    server = h.XServer()
+    server = XServer()
     try:
         start = time.monotonic()
         game = subprocess.Popen(["chroot", root, "env", "DISPLAY=" + server.display, "HOME=/root",

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """How much of a core the real program takes on each screen.
 
 Starts the game (with -debug, sound sent by ALSA's file plugin to /dev/null)
@@ -15,7 +14,7 @@ With --baseline the same tour runs against a second build in the same run, so
 that the two columns are comparable on a shared machine. Exits with 1 when a
 screen of the first build is above its target.
 
-    python3 bench/app/screen_cpu.py [--build build] [--seconds 20] [--factors 1,2]
+    python3 -m bench.app.screen_cpu [--build build] [--seconds 20] [--factors 1,2]
                                     [--baseline OTHER_BUILD]
 """
 
@@ -24,14 +23,16 @@ import os
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "game"))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-
-import game_harness as h  # noqa: E402
-import pace  # noqa: E402
-from test_game import paused_shown  # noqa: E402
-from test_wakeups import context_switches  # noqa: E402
+from bench.game import pace
+from tests.e2e.harness.autopilot import steer_to_bottle
+from tests.e2e.harness.board import KEY_OF_HEADING, find_cell
+from tests.e2e.harness.game_process import GameProcess
+from tests.e2e.harness.measure import context_switches, cpu_seconds
+from tests.e2e.harness.play import passed_to_highscores
+from tests.e2e.harness.screens import (CREDITS_GREEN, OPTIONS_X, OPTIONS_Y, RED, WHITE, game_over_box_shown,
+                                       highscore_table_shown, main_menu_shown, move_highlight_to, paused_shown,
+                                       press_and_wait, set_speed)
+from tests.e2e.harness.x_server import HEIGHT, WIDTH
 
 CREDITS_SECONDS = 15.0  # the credits scroll for about 17 s
 
@@ -69,11 +70,11 @@ class Meter:
         self.pid = pid
 
     def start(self):
-        self.cpu, self.switches, self.wall = h.cpu_seconds(self.pid), context_switches(self.pid), time.monotonic()
+        self.cpu, self.switches, self.wall = cpu_seconds(self.pid), context_switches(self.pid), time.monotonic()
 
     def stop(self):
         wall = time.monotonic() - self.wall
-        return Measure(100.0 * (h.cpu_seconds(self.pid) - self.cpu) / wall,
+        return Measure(100.0 * (cpu_seconds(self.pid) - self.cpu) / wall,
                        (context_switches(self.pid) - self.switches) / wall)
 
     def over(self, seconds):
@@ -83,7 +84,7 @@ class Meter:
 
 
 def credits_shown(shot):
-    return shot.count(h.CREDITS_GREEN, (0, 0, 640, 480)) > 200
+    return shot.count(CREDITS_GREEN, (0, 0, 640, 480)) > 200
 
 
 def steer_game(run, keys, meter, speed, seconds, offset):
@@ -109,9 +110,9 @@ def steer_game(run, keys, meter, speed, seconds, offset):
                 if pending is not None:
                     pending_maps += 1
                 else:
-                    wanted = pilot.turn(h.find_cell(reader.last_map, "+"), reader.heading)
+                    wanted = pilot.turn(find_cell(reader.last_map, "+"), reader.heading)
                     if wanted:
-                        keys.key(h.KEY_OF_HEADING[wanted])
+                        keys.key(KEY_OF_HEADING[wanted])
                         pending, pending_maps = wanted, 0
             if reader.died:
                 raise pace.SnakeDied("the snake died after %.1f s" % reader.span())
@@ -124,7 +125,7 @@ def steer_game(run, keys, meter, speed, seconds, offset):
 def finish_game(run):
     """ESC, the game-over box and what follows it."""
     run.key("Escape")
-    run.wait_for_screen(h.game_over_box_shown, what="the game-over box")
+    run.wait_for_screen(game_over_box_shown, what="the game-over box")
     leave_game_over_box(run)
 
 
@@ -132,12 +133,12 @@ def leave_game_over_box(run):
     """SPACE on the box; the table (after an empty name when the game placed); SPACE."""
     after = len(run.log())
     run.key("space")
-    points, place = h.passed_to_highscores(run, after=after)
+    points, place = passed_to_highscores(run, after=after)
     if place != 50 and points != 0:
         run.key("Return")
-    run.wait_for_screen(h.highscore_table_shown, what="the high-score table")
+    run.wait_for_screen(highscore_table_shown, what="the high-score table")
     run.key("space")
-    run.wait_for_screen(h.main_menu_shown, what="the main menu after the game")
+    run.wait_for_screen(main_menu_shown, what="the main menu after the game")
 
 
 class Figures(dict):
@@ -155,12 +156,12 @@ class Figures(dict):
 
 def tour(exe, data_file, factor, seconds, wanted, silent=False):
     """Measures the screens in `wanted` for one build at one factor; {screen: percent}."""
-    size = (h.WIDTH * factor, h.HEIGHT * factor)
+    size = (WIDTH * factor, HEIGHT * factor)
     results = Figures("%s at factor %d%s" % (exe, factor, " -nosound" if silent else ""))
     args = ["-debug"] + (["-nosound"] if silent else [])
-    with h.GameRun(args=args, data_file=data_file, screen_size=size) as run:
+    with GameProcess(args=args, data_file=data_file, screen_size=size) as run:
         run.start(program=exe)
-        run.wait_for_screen(h.main_menu_shown, timeout=60, what="the main menu")
+        run.wait_for_screen(main_menu_shown, timeout=60, what="the main menu")
         meter = Meter(run.process.pid)
         keys = pace.KeyPresser(run.server.display)
         try:
@@ -179,23 +180,23 @@ def measure_menus(run, meter, seconds, wanted, results):
     if "main menu" in wanted:
         results["main menu"] = meter.over(seconds)
     if "speed editor" in wanted:
-        h.move_highlight_to(run, 2)
-        options = (h.OPTIONS_X, h.OPTIONS_Y, h.OPTIONS_X + 186, h.OPTIONS_Y + 23)
-        h.press_and_wait(run, "Right", lambda s: s.count_shade(h.RED, options) > 10, "the options menu")
-        h.press_and_wait(run, "Return", lambda s: s.count(h.WHITE, options) > 100, "the speed editor")
+        move_highlight_to(run, 2)
+        options = (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 186, OPTIONS_Y + 23)
+        press_and_wait(run, "Right", lambda s: s.count_shade(RED, options) > 10, "the options menu")
+        press_and_wait(run, "Return", lambda s: s.count(WHITE, options) > 100, "the speed editor")
         results["speed editor"] = meter.over(seconds)
-        h.press_and_wait(run, "Return", lambda s: s.count(h.RED, options) > 100, "the speed editor closed")
-        h.press_and_wait(run, "Escape", lambda s: s.count(h.RED, options) == 0, "the options menu closed")
+        press_and_wait(run, "Return", lambda s: s.count(RED, options) > 100, "the speed editor closed")
+        press_and_wait(run, "Escape", lambda s: s.count(RED, options) == 0, "the options menu closed")
     if "high-score table" in wanted:
-        h.move_highlight_to(run, 1)
-        h.press_and_wait(run, "Return", h.highscore_table_shown, "the high-score table")
+        move_highlight_to(run, 1)
+        press_and_wait(run, "Return", highscore_table_shown, "the high-score table")
         results["high-score table"] = meter.over(seconds)
-        h.press_and_wait(run, "space", lambda s: h.main_menu_shown(s, 1), "the main menu")
+        press_and_wait(run, "space", lambda s: main_menu_shown(s, 1), "the main menu")
     if "credits" in wanted:
-        h.move_highlight_to(run, 3)
-        h.press_and_wait(run, "Return", credits_shown, "the credits")
+        move_highlight_to(run, 3)
+        press_and_wait(run, "Return", credits_shown, "the credits")
         results["credits"] = meter.over(min(seconds, CREDITS_SECONDS))
-        run.wait_for_screen(lambda s: h.main_menu_shown(s, 3), timeout=30, what="the main menu after the credits")
+        run.wait_for_screen(lambda s: main_menu_shown(s, 3), timeout=30, what="the main menu after the credits")
 
 
 def measure_games(run, keys, meter, seconds, wanted, results):
@@ -204,9 +205,9 @@ def measure_games(run, keys, meter, seconds, wanted, results):
         name = "game at speed %d" % target
         if name not in wanted and not (target == 10 and ({"paused game", "game-over box"} & set(wanted))):
             continue
-        h.set_speed(run, target, start=speed)
+        set_speed(run, target, start=speed)
         speed = target
-        h.move_highlight_to(run, 0)
+        move_highlight_to(run, 0)
         offset = len(run.log().encode("latin-1"))
         results[name] = steer_game(run, keys, meter, target, seconds, offset)
         if target == 10 and "paused game" in wanted:
@@ -216,35 +217,35 @@ def measure_games(run, keys, meter, seconds, wanted, results):
             run.key("p")
         if target == 10 and "game-over box" in wanted:
             run.key("Escape")
-            run.wait_for_screen(h.game_over_box_shown, what="the game-over box")
+            run.wait_for_screen(game_over_box_shown, what="the game-over box")
             results["game-over box"] = meter.over(seconds)
             leave_game_over_box(run)
         else:
             finish_game(run)
     if speed != 10:
-        h.set_speed(run, 10, start=speed)
+        set_speed(run, 10, start=speed)
 
 
 def measure_name_entry(run, meter, seconds, results):
     """A slow game steered to its bottle, so that its score earns a place and a name."""
-    h.set_speed(run, 2)
-    h.move_highlight_to(run, 0)
+    set_speed(run, 2)
+    move_highlight_to(run, 0)
     run.key("Return")
     start = len(run.log())
-    h.steer_to_bottle(run, after=start)
+    steer_to_bottle(run, after=start)
     run.key("Escape")
-    run.wait_for_screen(h.game_over_box_shown, what="the game-over box")
+    run.wait_for_screen(game_over_box_shown, what="the game-over box")
     after = len(run.log())
     run.key("space")
-    points, place = h.passed_to_highscores(run, after=after)
+    points, place = passed_to_highscores(run, after=after)
     if place == 50 or points == 0:
         raise AssertionError("the game's %d points took no place" % points)
-    run.wait_for_screen(h.highscore_table_shown, what="the name entry")
+    run.wait_for_screen(highscore_table_shown, what="the name entry")
     results["name entry"] = meter.over(seconds)
     run.key("Return")
     run.key("space")
-    run.wait_for_screen(h.main_menu_shown, what="the main menu after the name")
-    h.set_speed(run, 10, start=2)
+    run.wait_for_screen(main_menu_shown, what="the main menu after the name")
+    set_speed(run, 10, start=2)
 
 
 def build_paths(folder):

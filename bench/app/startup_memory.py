@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Peak memory of start-up with the game's own data file, against a reference build.
 
 Starts the game (with sound, sent by ALSA's file plugin to /dev/null, and
@@ -8,7 +7,7 @@ process's peak resident memory (VmHWM) and leaves with Escape. With
 the same run, and the ratio of the medians is shown; it exits with 1 when a
 ratio is above --most (default 1.10).
 
-    python3 bench/app/startup_memory.py [--build build] [--reference OLD/bramwick] [--runs 5]
+    python3 -m bench.app.startup_memory [--build build] [--reference OLD/bramwick] [--runs 5]
 """
 
 import argparse
@@ -16,15 +15,13 @@ import os
 import statistics
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-
-from fault_helpers import peak_memory_kib  # noqa: E402
-from game_harness import GameRun, main_menu_shown  # noqa: E402
+from tests.e2e.harness.game_process import GameProcess
+from tests.e2e.harness.measure import peak_memory_kib
+from tests.e2e.harness.screens import main_menu_shown
 
 
 def peak_at_menu(exe, data_file, args):
-    with GameRun(args=args, data_file=data_file) as run:
+    with GameProcess(args=args, data_file=data_file) as run:
         run.start(program=exe)
         run.wait_for_screen(main_menu_shown, timeout=60, what="the main menu")
         peak = peak_memory_kib(run.process.pid)

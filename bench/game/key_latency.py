@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """From a key to the step that takes it, in the real program.
 
 Starts the game with -debug under a private Xvfb (as pace.py does), sets the
@@ -9,7 +8,7 @@ heading) is one sample. Most of it is the wait for the next tick (up to one
 step's time); the rest is what the program adds. With --baseline a second
 build is measured in the same run. Prints the median and the 95th percentile.
 
-    python3 bench/game/key_latency.py [--build build] [--baseline OTHER_BUILD]
+    python3 -m bench.game.key_latency [--build build] [--baseline OTHER_BUILD]
                                       [--speed 10] [--seconds 20]
 """
 
@@ -18,12 +17,9 @@ import os
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-
-import pace  # noqa: E402
-from game_harness import GameRun, find_cell, KEY_OF_HEADING  # noqa: E402
+from bench.game import pace
+from tests.e2e.harness.board import KEY_OF_HEADING, find_cell
+from tests.e2e.harness.game_process import GameProcess
 
 
 def turn_latencies(run, keys, offset, speed, seconds, samples):
@@ -75,7 +71,7 @@ def measure(folder, speed, seconds, tries=5):
 def one_game(folder, speed, seconds, samples):
     exe = os.path.abspath(os.path.join(folder, "bramwick"))
     data = os.path.abspath(os.path.join(folder, "Data", "bram.dat"))
-    with GameRun(args=["-debug"], data_file=data) as run:
+    with GameProcess(args=["-debug"], data_file=data) as run:
         run.start(program=exe)
         run.wait_for_log("DATAFILE:All objects loaded OK!\n", timeout=60)
         pace.wait_for_still_menu(run)

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """The snake's pace in the real program, against the steps-per-second table.
 
 For each speed: starts the game with -debug under a private Xvfb (sound on,
@@ -9,7 +8,7 @@ timed as they arrive. The rate is the least-squares slope of frame number
 over arrival time (the first-to-last rate is shown beside it). Exits with 1 when a speed is off the table by more than the tolerance
 or its snake could not be kept alive.
 
-    python3 bench/game/pace.py [--build build] [--speeds 1,10,20] [--seconds 10]
+    python3 -m bench.game.pace [--build build] [--speeds 1,10,20] [--seconds 10]
                                [--game-args "-scale 3"] [--screen 1920x1440]
 """
 
@@ -20,11 +19,10 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
-
-import game_harness  # noqa: E402
-from game_harness import GameRun, find_cell, wait_until, KEY_OF_HEADING, MAP_ROWS  # noqa: E402
+from tests.e2e.harness.board import KEY_OF_HEADING, MAP_COLUMNS, MAP_ROWS, find_cell
+from tests.e2e.harness.game_process import GameProcess
+from tests.e2e.harness.waiting import Timeout, wait_until
+from tests.e2e.harness.x_server import HEIGHT, WIDTH
 
 DEFAULT_SPEEDS = (1, 10, 20)
 START_SPEED = 10  # the speed a fresh program starts with
@@ -81,7 +79,7 @@ class Clockwise:
     """Turns the snake clockwise whenever its head comes within `margin` cells of the wall ahead."""
 
     def __init__(self, margin):
-        inner_last_column, inner_last_row = game_harness.MAP_COLUMNS - 2, MAP_ROWS - 2
+        inner_last_column, inner_last_row = MAP_COLUMNS - 2, MAP_ROWS - 2
         self.top, self.left = 1 + margin, 1 + margin
         self.bottom, self.right = inner_last_row - margin, inner_last_column - margin
 
@@ -222,7 +220,7 @@ def slope_rate(frames):
 
 def measure(options, speed):
     """One game at `speed`: (frames, seconds spanned, rate)."""
-    with GameRun(args=["-debug"] + options.game_args.split(), data_file=options.data_file,
+    with GameProcess(args=["-debug"] + options.game_args.split(), data_file=options.data_file,
                  screen_size=options.screen) as run:
         run.start(program=options.exe)
         run.wait_for_log("DATAFILE:All objects loaded OK!\n", timeout=60)
@@ -271,7 +269,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0,
                         help="time the frame lines must span at each speed (default 10, at least 8)")
     parser.add_argument("--game-args", default="", help="more arguments for the game, e.g. \"-scale 3\"")
-    parser.add_argument("--screen", type=parse_screen, default=(game_harness.WIDTH, game_harness.HEIGHT),
+    parser.add_argument("--screen", type=parse_screen, default=(WIDTH, HEIGHT),
                         help="the Xvfb screen, WIDTHxHEIGHT (default 640x480)")
     parser.add_argument("--tolerance", type=float, default=0.01, help="allowed error (default 0.01)")
     parser.add_argument("--tries", type=int, default=3, help="games per speed before giving up")
@@ -291,7 +289,7 @@ def main():
         for attempt in range(1, options.tries + 1):
             try:
                 frames, span, rate = measure(options, speed)
-            except (SnakeDied, game_harness.Timeout) as problem:
+            except (SnakeDied, Timeout) as problem:
                 notes.append("try %d: %s" % (attempt, problem))
                 continue
             if nearest_speed(rate) != speed:

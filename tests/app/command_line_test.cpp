@@ -92,6 +92,7 @@ TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
     const char* replay;
     const char* check_replay;
     bool debug;
+    const char* missing_file = nullptr;
   } cases[] = {
       {{}, nullptr, nullptr, false},
       {{"-replay", "Data/LastGame.replay"}, "Data/LastGame.replay", nullptr, false},
@@ -99,8 +100,10 @@ TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
       {{"-debug", "-replay", "a", "-replay", "b"}, "b", nullptr, true},
       // The file may look like an option; it is the file all the same.
       {{"-replay", "-debug"}, "-debug", nullptr, false},
-      {{"-replay"}, nullptr, nullptr, false},
-      {{"-check-replay"}, nullptr, nullptr, false},
+      {{"-replay"}, nullptr, nullptr, false, "-replay"},
+      {{"-check-replay"}, nullptr, nullptr, false, "-check-replay"},
+      {{"-debug", "-replay", "a", "-check-replay"}, "a", nullptr, true, "-check-replay"},
+      {{"-replay", "-check-replay"}, "-check-replay", nullptr, false},
       {{"-REPLAY", "a", "--replay", "b", "-replay=c", "-check"}, nullptr, nullptr, false},
       {{"-replay", "a", "-check-replay", "b"}, "a", "b", false},
   };
@@ -111,6 +114,52 @@ TEST(CommandLine, ReplayOptionsTakeTheNextArgumentAsTheirFile) {
     EXPECT_STREQ(options.replay, c.replay) << args;
     EXPECT_STREQ(options.check_replay, c.check_replay) << args;
     EXPECT_EQ(options.debug, c.debug) << args;
+    EXPECT_STREQ(options.missing_file, c.missing_file) << args;
+  }
+}
+
+TEST(CommandLine, ARelativeFileIsTakenFromTheStartFolder) {
+  struct Case {
+    const char* file;
+    const char* start_folder;
+    const char* path;
+  } cases[] = {
+      {"LastGame.replay", "/home/ann/bugs", "/home/ann/bugs/LastGame.replay"},
+      {"Data/Replays/a.replay", "/home/ann/", "/home/ann/Data/Replays/a.replay"},
+      {"../a.replay", "/", "/../a.replay"},
+      {"/tmp/a.replay", "/home/ann", "/tmp/a.replay"},
+      {"a.replay", nullptr, "a.replay"},
+      {"a.replay", "", "a.replay"},
+      {"a.replay", "relative/folder", "a.replay"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_from_start_folder(c.file, c.start_folder), c.path)
+        << c.file << " in " << (c.start_folder ? c.start_folder : "(unset)");
+  }
+}
+
+TEST(CommandLine, HelpAndVersionCountAnywhereButAsAReplaysFile) {
+  struct Case {
+    std::vector<const char*> args;
+    bool help;
+    bool version;
+  } cases[] = {
+      {{}, false, false},
+      {{"--help"}, true, false},
+      {{"-h"}, true, false},
+      {{"-debug", "-window", "-h"}, true, false},
+      {{"--version"}, false, true},
+      {{"--version", "--help"}, true, true},
+      {{"-replay", "--help"}, false, false},
+      {{"-check-replay", "--version"}, false, false},
+      {{"-help", "--h", "-H", "--HELP", "-version", "--version=1", "-v"}, false, false},
+  };
+  for (const Case& c : cases) {
+    CommandLine options = parse(c.args);
+    std::string args;
+    for (const char* a : c.args) args += std::string(a) + " ";
+    EXPECT_EQ(options.help, c.help) << args;
+    EXPECT_EQ(options.version, c.version) << args;
   }
 }
 

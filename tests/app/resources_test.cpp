@@ -19,6 +19,7 @@
 #include "diag/debug_log.h"
 #include "game/board.h"
 #include "scores/highscore_table.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/temp_dir.h"
 #include "ttf/ttf.h"
 #include "ui/credits.h"
@@ -88,8 +89,8 @@ class ResourcesTest : public ::testing::Test {
     std::ofstream("Data/bram.dat", std::ios::binary) << in.rdbuf();
   }
   static void build_variant(const std::string& options) {
-    std::string command = std::string(BRAMWICK_MAKE_DATAFILE) + " " + kDataPassword + " Data/bram.dat " +
-                          BRAMWICK_ASSET_DIR + " " + options + " >/dev/null";
+    std::string command = shell_quoted(BRAMWICK_MAKE_DATAFILE) + " " + kDataPassword + " Data/bram.dat " +
+                          shell_quoted(BRAMWICK_ASSET_DIR) + " " + options + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   std::string log() const { return dir.read("Data/Debug.txt"); }
@@ -205,6 +206,8 @@ struct MissingCase {
   int first_slot_empty;  // sprite slot that must stay empty
 };
 
+// The options go to the shell as they are: a path in them is quoted, for a
+// checkout whose folder's name has a space.
 TEST_F(ResourcesTest, AMissingPictureOrFontStopsLoadingAtIt) {
   const MissingCase cases[] = {
       {"--omit BramLeft003", "DATAFILE:GRAPHICS:Data/bram.dat#BramLeft003 not loaded!\n",
@@ -213,9 +216,9 @@ TEST_F(ResourcesTest, AMissingPictureOrFontStopsLoadingAtIt) {
        kBottleSprite},
       {"--omit Drzefo", "DATAFILE:GRAPHICS:Data\\Bram.dat#Drzefo not loaded!\n", kBottleSprite, kTreeSprite},
       {"--omit Lavka", "DATAFILE:GRAPHICS:Data\\bram.dat#Lavka not loaded!\n", kTreeSprite, kBenchSprite},
-      {"--replace-entry 4 " BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt",
+      {"--replace-entry 4 '" BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt'",
        "DATAFILE:GRAPHICS:Wall bitmap (entry 4) not loaded!\n", kBenchSprite, kWallSprite},
-      {"--replace-entry 6 " BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt",
+      {"--replace-entry 6 '" BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt'",
        "DATAFILE:GRAPHICS:Font could not be loaded!\n", kWallSprite, -1},
   };
   for (const MissingCase& c : cases) {
@@ -264,7 +267,7 @@ TEST_F(ResourcesTest, OptionalPartsMissingStillLoad) {
     const char* line;  // a line the log must hold
   } cases[] = {
       {"--omit Logo", "DATAFILE:Datafile loaded ok!\nDATAFILE:All objects loaded OK!\n"},
-      {"--replace-entry 5 " BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt",
+      {"--replace-entry 5 '" BRAMWICK_ASSET_DIR "/Vera-LICENSE.txt'",
        "DATAFILE:Datafile loaded ok!\nDATAFILE:SOUND:Could not find Song data in datafile!\n"
        "DATAFILE:All objects loaded OK!\n"},
   };

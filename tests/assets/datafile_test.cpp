@@ -9,6 +9,7 @@
 #include <string>
 
 #include "build_settings.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -45,8 +46,8 @@ int opaque_pixels(BITMAP* bmp) {
 
 // Runs the assembler into Data/bram.dat of the current (temporary) folder.
 void assemble(const std::string& options) {
-  std::string command = std::string(BRAMWICK_MAKE_DATAFILE) + " " + kDataPassword + " Data/bram.dat " +
-                        BRAMWICK_ASSET_DIR + " " + options;
+  std::string command = shell_quoted(BRAMWICK_MAKE_DATAFILE) + " " + kDataPassword + " Data/bram.dat " +
+                        shell_quoted(BRAMWICK_ASSET_DIR) + " " + options;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "audio/mpeg_header.h"
+#include "tests/support/shell_quote.h"
 
 std::string fixture_path(const std::string& name) { return std::string(BRAMWICK_MP3_FIXTURES) + "/" + name; }
 
@@ -20,7 +21,7 @@ Bytes read_fixture(const std::string& name) {
 }
 
 Pcm reference_pcm_of_file(const std::string& path, const std::string& options) {
-  const std::string command = "mpg123 --no-gapless -q -s " + options + " '" + path + "' 2>/dev/null";
+  const std::string command = "mpg123 --no-gapless -q -s " + options + " " + shell_quoted(path) + " 2>/dev/null";
   Pcm pcm;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return pcm;

@@ -4,7 +4,7 @@ taken in the next tick, and the step after a turn goes straight again."""
 
 import unittest
 
-from game_harness import MAP_COLUMNS, MAP_ROWS, plan_from_pause
+from harness.board import MAP_COLUMNS, MAP_ROWS, plan_from_pause
 
 
 def board(head, bottle, body=()):

@@ -7,11 +7,13 @@ sends the same message (x_window.send_close).
 import os
 import unittest
 
-from game_harness import (AMBER, CREDITS_GREEN, OPTIONS_X, OPTIONS_Y, RED, WHITE, GameRun, decode_highscores,
-                          game_over_box_shown, highscore_table_shown, move_highlight_to, open_main_menu,
-                          press_and_wait, reach_name_entry, set_speed)
-from test_game import paused_shown
-import x_window
+from harness import x_window
+from harness.files import decode_highscores
+from harness.game_process import GameProcess
+from harness.play import reach_name_entry
+from harness.screens import (AMBER, CREDITS_GREEN, OPTIONS_X, OPTIONS_Y, RED, WHITE, game_over_box_shown,
+                             highscore_table_shown, move_highlight_to, open_main_menu, paused_shown, press_and_wait,
+                             set_speed)
 
 RULE = "-" * 36
 NAME_BOX = (80, 50, 400, 93)  # the first row's name column of the high-score table
@@ -90,7 +92,7 @@ class CloseButton(unittest.TestCase):
 
     def check_closing(self, screens):
         for name, reach in screens:
-            with self.subTest(screen=name), GameRun(args=["-nosound", "-debug"]) as run:
+            with self.subTest(screen=name), GameProcess(args=["-nosound", "-debug"]) as run:
                 open_main_menu(run)
                 reach(run)
                 close_window(run)
@@ -103,7 +105,7 @@ class CloseButton(unittest.TestCase):
                     self.assertNotIn("Snake dies!", log)
 
     def test_closing_during_name_entry_keeps_the_name_typed_so_far(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             points, place, bonuses = reach_name_entry(run)
             self.assertEqual((points, place), (2 * bonuses, 0))

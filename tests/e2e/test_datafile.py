@@ -5,15 +5,15 @@ import array
 import copy
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
-from fault_helpers import peak_memory_kib, write_silent_tune
-from game_harness import ASSETS, DATA_FILE, PASSWORD, TOOLS, GameRun, build_datafile, move_highlight_to
-
-sys.path.insert(0, TOOLS)
-from datafile_objects import HOSTILE_VARIANTS, datafile_bytes, object_stream, read_datafile  # noqa: E402
+from harness.build import ASSETS, DATA_FILE, PASSWORD
+from harness.datafile_objects import HOSTILE_VARIANTS, datafile_bytes, object_stream, read_datafile
+from harness.files import build_datafile, write_silent_tune
+from harness.game_process import GameProcess
+from harness.measure import peak_memory_kib
+from harness.screens import move_highlight_to
 
 FAILED = "GAME:Failed to initialize Bramwick!!!"
 GRAPHICS_OK = "GRAPHICS:Graphics mode initialization OK!"
@@ -67,7 +67,7 @@ class BrokenDataFile(VariantTest):
         ]
         for options, line in cases:
             with self.subTest(options=options), \
-                    GameRun(args=["-debug", "-nosound"], data_file=self.variant(*options)) as run:
+                    GameProcess(args=["-debug", "-nosound"], data_file=self.variant(*options)) as run:
                 run.start()
                 self.expect_failed_start(run)
                 # Nothing after the failing object is read: no later picture reports itself.
@@ -81,7 +81,7 @@ class BrokenDataFile(VariantTest):
             truncated = os.path.join(self.folder, "cut-%d.dat" % length)
             with open(truncated, "wb") as out:
                 out.write(whole[:length])
-            with self.subTest(length=length), GameRun(args=["-debug", "-nosound"], data_file=truncated) as run:
+            with self.subTest(length=length), GameProcess(args=["-debug", "-nosound"], data_file=truncated) as run:
                 run.start()
                 self.expect_failed_start(run)
                 self.assertEqual(loading_lines(run.log()),
@@ -106,13 +106,13 @@ class LyingObjects(VariantTest):
         self.assertEqual([o.name for o in read_datafile(DATA_FILE, PASSWORD)[1]][25:], ["Lavka", "Logo"])
         for what, change, position, name, object_type, why in HOSTILE_VARIANTS:
             with self.subTest(what), \
-                    GameRun(args=["-debug", "-nosound"], data_file=self.lying_variant(change)) as run:
+                    GameProcess(args=["-debug", "-nosound"], data_file=self.lying_variant(change)) as run:
                 run.start()
                 self.expect_failed_start(run)
                 self.assertEqual(loading_lines(run.log()), [refused(position, name, object_type, why), FAILED])
 
     def test_a_fifo_as_the_data_file_fails_at_once(self):
-        with GameRun(args=["-debug", "-nosound"], data_file=None) as run:
+        with GameProcess(args=["-debug", "-nosound"], data_file=None) as run:
             os.mkfifo(os.path.join(run.data, "bram.dat"))
             run.start()
             self.assertEqual(run.wait_exit(timeout=20), 1)
@@ -123,7 +123,7 @@ class LyingObjects(VariantTest):
 
 class GoingOnWithout(VariantTest):
     def test_without_a_logo_the_credits_run_to_their_end(self):
-        with GameRun(args=["-debug", "-nosound"], data_file=self.variant("--omit", "Logo")) as run:
+        with GameProcess(args=["-debug", "-nosound"], data_file=self.variant("--omit", "Logo")) as run:
             run.start()
             run.wait_for_screen(main_menu_shown, what="the main menu")
             self.assertEqual(loading_lines(run.log()), [LOADED, ALL_LOADED])
@@ -140,7 +140,7 @@ class GoingOnWithout(VariantTest):
 
     def test_a_tune_entry_that_is_no_mp3_only_costs_the_music(self):
         data = self.variant("--replace-entry", "5", NOT_A_FILE_OF_ITS_KIND)
-        with GameRun(args=["-debug"], data_file=data, capture_sound=True) as run:
+        with GameProcess(args=["-debug"], data_file=data, capture_sound=True) as run:
             run.start()
             run.wait_for_screen(main_menu_shown, what="the main menu")
             self.assertEqual(loading_lines(run.log()), [
@@ -173,11 +173,11 @@ class LongTune(VariantTest):
 
     def test_without_sound_the_tune_is_never_decoded(self):
         data = self.variant("--replace-entry", "5", write_silent_tune(os.path.join(self.folder, "tune.mp3"), 14))
-        with GameRun(args=["-debug"], data_file=data) as run:
+        with GameProcess(args=["-debug"], data_file=data) as run:
             with_sound = self.start_and_measure(run)
             self.assertEqual(loading_lines(run.log()),
                              [LOADED, "INIT:SOUND:Sample loaded OK: SND_MAIN_THEME", ALL_LOADED])
-        with GameRun(args=["-debug", "-nosound"], data_file=data) as run:
+        with GameProcess(args=["-debug", "-nosound"], data_file=data) as run:
             without_sound = self.start_and_measure(run)
             self.assertEqual(loading_lines(run.log()), [LOADED, ALL_LOADED])
         self.assertGreater(with_sound - without_sound, 0.9 * self.DECODED_KIB,
@@ -185,7 +185,7 @@ class LongTune(VariantTest):
 
     def test_a_tune_over_fifteen_minutes_is_left_out_and_the_game_runs_silent(self):
         data = self.variant("--replace-entry", "5", write_silent_tune(os.path.join(self.folder, "tune.mp3"), 15.5))
-        with GameRun(args=["-debug"], data_file=data) as run:
+        with GameProcess(args=["-debug"], data_file=data) as run:
             self.start_and_measure(run)
             self.assertEqual(loading_lines(run.log()), [
                 LOADED,
@@ -197,7 +197,7 @@ class LongTune(VariantTest):
 
 class CompleteDataFile(unittest.TestCase):
     def test_with_sound_the_theme_is_stored_between_the_data_file_lines(self):
-        with GameRun(args=["-debug"], capture_sound=True) as run:
+        with GameProcess(args=["-debug"], capture_sound=True) as run:
             run.start()
             run.wait_for_screen(main_menu_shown, what="the main menu")
             self.assertEqual(loading_lines(run.log()), [

@@ -9,12 +9,14 @@ import subprocess
 import time
 import unittest
 
-from game_harness import (GameRun, game_over_box_shown, highscore_table_shown, main_menu_shown, move_highlight_to,
-                          open_main_menu, press_and_wait, set_speed, wait_until)
-from test_game import frames, paused_shown
-import x_window
+from harness import x_window
+from harness.build import ICON
+from harness.game_process import GameProcess
+from harness.screens import (game_over_box_shown, highscore_table_shown, main_menu_shown, move_highlight_to,
+                             open_main_menu, paused_shown, press_and_wait, set_speed)
+from harness.waiting import wait_until
+from test_game import frames
 
-ICON = os.environ.get("BRAMWICK_ICON", "")
 LARGE_SCREEN = (1024, 768)
 
 
@@ -25,7 +27,7 @@ def last_frame(run):
 
 class LostFocus(unittest.TestCase):
     def test_a_lost_focus_pauses_a_running_game_only_and_the_theme_plays_on(self):
-        with GameRun(args=["-debug", "-scale", "1"], capture_sound=True, screen_size=LARGE_SCREEN,
+        with GameProcess(args=["-debug", "-scale", "1"], capture_sound=True, screen_size=LARGE_SCREEN,
                      shared_screen=True) as run:
             open_main_menu(run)
             picture = x_window.picture_window(run.env, LARGE_SCREEN)
@@ -90,7 +92,7 @@ class LostFocus(unittest.TestCase):
 
 class WindowIdentity(unittest.TestCase):
     def test_the_window_carries_the_games_icon_and_the_class_of_the_desktop_entry(self):
-        with GameRun(args=["-nosound"]) as run:
+        with GameProcess(args=["-nosound"]) as run:
             open_main_menu(run)
             window = x_window.game_window(run.env)
             self.assertIn('WM_CLASS(STRING) = "bramwick", "Bramwick"', x_window.xprop(run.env, window, "WM_CLASS"))

@@ -13,11 +13,13 @@ import collections
 import sys
 import unittest
 
-from game_harness import (CREDITS_GREEN, HEIGHT, OPTIONS_X, OPTIONS_Y, PAUSE_YELLOW, RED, WIDTH, GameRun,
-                          game_over_box_shown, highscore_table_shown, leave_game_over, main_menu_shown,
-                          move_highlight_to, open_main_menu, press_and_wait, region, set_speed,
-                          wait_until)
-from test_game import paused_shown
+from harness.game_process import GameProcess
+from harness.play import leave_game_over
+from harness.screens import (CREDITS_GREEN, OPTIONS_X, OPTIONS_Y, PAUSE_YELLOW, RED, game_over_box_shown,
+                             highscore_table_shown, main_menu_shown, move_highlight_to, open_main_menu, paused_shown,
+                             press_and_wait, region, set_speed)
+from harness.waiting import wait_until
+from harness.x_server import HEIGHT, WIDTH
 
 OPTIONS_BOX = (OPTIONS_X, OPTIONS_Y, OPTIONS_X + 186, OPTIONS_Y + 46)
 LARGE = (1600, 1200)
@@ -66,7 +68,7 @@ def tour(run):
 class LargeScreen(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             cls.reference = tour(run)
 
     def assert_same_screens(self, seen):
@@ -87,13 +89,13 @@ class LargeScreen(unittest.TestCase):
             self.assertEqual(region(seen["game over"], box), region(self.reference["game over"], box))
 
     def test_full_screen_shows_the_picture_twice_as_large_in_the_middle(self):
-        with GameRun(args=["-nosound", "-debug"], screen=LARGE, picture=(2, 160, 120, False)) as run:
+        with GameProcess(args=["-nosound", "-debug"], screen=LARGE, picture=(2, 160, 120, False)) as run:
             seen = tour(run)
             self.assertEqual(run.log().count("GRAPHICS:Graphics mode initialization OK!\n"), 1)
         self.assert_same_screens(seen)
 
     def test_a_window_twice_as_large_fits_nine_tenths_of_the_screen(self):
-        with GameRun(args=["-nosound", "-debug", "-window"], screen=LARGE, picture=(2, 0, 0, True)) as run:
+        with GameProcess(args=["-nosound", "-debug", "-window"], screen=LARGE, picture=(2, 0, 0, True)) as run:
             seen = tour(run)
         self.assert_same_screens(seen)
 
@@ -103,7 +105,7 @@ class LargeScreen(unittest.TestCase):
                  (["-scale", "7"], (2, 160, 120, False)),
                  (["-window", "-scale", "1"], (1, 0, 0, True))]
         for args, picture in cases:
-            with self.subTest(args=args), GameRun(args=["-nosound"] + args, screen=LARGE,
+            with self.subTest(args=args), GameProcess(args=["-nosound"] + args, screen=LARGE,
                                                   picture=picture) as run:
                 self.assertEqual(open_main_menu(run).raw, self.reference["menu"].raw)
                 run.key("Escape")
@@ -192,9 +194,9 @@ class ScreenDepths(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             cls.reference = depth_tour(run)
-        with GameRun(args=["-nosound"]) as run:
+        with GameProcess(args=["-nosound"]) as run:
             cls.reference_colours = scrolled_credits_colours(run)
 
     def assert_near(self, seen, reference, tolerance, what):
@@ -208,7 +210,7 @@ class ScreenDepths(unittest.TestCase):
     def test_every_depth_shows_the_24_bit_pictures(self):
         for depth, tolerance in DEPTH_ROUNDING.items():
             with self.subTest(depth=depth):
-                with GameRun(args=["-nosound", "-debug"], depth=depth) as run:
+                with GameProcess(args=["-nosound", "-debug"], depth=depth) as run:
                     seen = depth_tour(run, tolerance=max(12, tolerance))
                 for name in ("menu", "table"):
                     self.assert_near(seen[name].raw, self.reference[name].raw, tolerance, name)
@@ -225,7 +227,7 @@ class ScreenDepths(unittest.TestCase):
     def test_a_switch_to_a_window_and_back_keeps_the_colours(self):
         # At 8 bits the shot must find the game's own window, which a switch replaces.
         for depth in (15,):
-            with self.subTest(depth=depth), GameRun(args=["-nosound", "-debug"], depth=depth) as run:
+            with self.subTest(depth=depth), GameProcess(args=["-nosound", "-debug"], depth=depth) as run:
                 open_main_menu(run)
                 for key, line in (("F11", "GRAPHICS:Display switched to window\n"),
                                   ("F11", "GRAPHICS:Display switched to full screen\n")):
@@ -268,7 +270,7 @@ class FittedScreens(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        with GameRun(args=["-nosound"]) as run:
+        with GameProcess(args=["-nosound"]) as run:
             cls.menu = open_main_menu(run).raw
             run.key("Escape")
             assert run.wait_exit() == 0
@@ -295,7 +297,7 @@ class FittedScreens(unittest.TestCase):
                  ((1600, 1200), ["-scale", "fit"], (1600, 1200, 0, 0)),
                  ((1024, 768), [], (1024, 768, 0, 0))]
         for screen, args, fit in cases:
-            with self.subTest(screen=screen, args=args), GameRun(args=["-nosound"] + args, screen=screen) as run:
+            with self.subTest(screen=screen, args=args), GameProcess(args=["-nosound"] + args, screen=screen) as run:
                 self.assertEqual(run.filtered, fit)
                 run.start()
                 width, height = fit[0], fit[1]
@@ -304,7 +306,7 @@ class FittedScreens(unittest.TestCase):
                 self.assertEqual(run.wait_exit(), 0)
 
     def test_a_screen_smaller_than_the_picture_shows_it_whole_shrunk(self):
-        with GameRun(args=["-nosound"], screen=(320, 240)) as run:
+        with GameProcess(args=["-nosound"], screen=(320, 240)) as run:
             self.assertEqual(run.filtered, (320, 240, 0, 0))
             run.start()
             # Each screen pixel is the mean of its 2x2 block, within the filter's rounding.
@@ -317,14 +319,14 @@ class FittedScreens(unittest.TestCase):
                  (["-window", "-scale", "2"], (1, 0, 0, True)),
                  (["-window", "-scale", "4"], (1, 0, 0, True))]
         for args, picture in cases:
-            with self.subTest(args=args), GameRun(args=["-nosound"] + args, screen=(1366, 768),
+            with self.subTest(args=args), GameProcess(args=["-nosound"] + args, screen=(1366, 768),
                                                   picture=picture) as run:
                 self.assertEqual(open_main_menu(run).raw, self.menu)
                 run.key("Escape")
                 self.assertEqual(run.wait_exit(), 0)
 
     def test_screenshots_of_a_filtered_picture_are_refused(self):
-        with GameRun(args=["-nosound"], screen=(1366, 768)) as run:
+        with GameProcess(args=["-nosound"], screen=(1366, 768)) as run:
             run.start()
             with self.assertRaisesRegex(AssertionError, "filtered"):
                 run.screenshot()

@@ -4,15 +4,16 @@ file cut short; and when memory runs out during start-up.
 """
 
 import os
-import shutil
 import struct
 import subprocess
 import unittest
 
-from fault_helpers import (insert_entry, menu_key, mount_launcher, play_one_bottle, private_mounts_command,
-                           table_file_bytes, wait_for_menu)
-from game_harness import (AMBER, DATA_FILE, GAME, HIGHSCORE_ROW_Y, PASSWORD, GameRun, game_over_box_shown,
-                          highscore_table_shown, main_menu_shown, region)
+from harness.build import DATA_FILE, GAME, PASSWORD
+from harness.files import insert_entry, table_file_bytes
+from harness.game_process import GameProcess
+from harness.play import menu_key, play_one_bottle, wait_for_menu
+from harness.screens import AMBER, HIGHSCORE_ROW_Y, game_over_box_shown, highscore_table_shown, main_menu_shown, region
+from fault_helpers import mount_launcher, private_mounts_command
 
 OLD_TABLE = [("Old %d" % i, score) for i, score in enumerate([500, 400, 300, 1, 1, 1, 1, 1, 0, -3])]
 PLAYER = "Reader"
@@ -33,7 +34,7 @@ def read_bytes(path):
 
 def table_screen(entries):
     """The high-score screen as the Highscores row shows `entries` from a file."""
-    with GameRun(args=["-nosound"]) as run:
+    with GameProcess(args=["-nosound"]) as run:
         write_table(run.data, entries)
         run.start()
         wait_for_menu(run)
@@ -81,13 +82,31 @@ def play_a_game_and_quit(run, menu):
     return run.wait_exit()
 
 
+def as_an_ordinary_user(test, run):
+    """The program to start so that a folder's permissions bind the game: None (the game itself) when the
+    test runs as an ordinary user; as root, a wrapper that runs the game as the user nobody. Skips the
+    test when root has no setpriv to become nobody with."""
+    if os.geteuid() != 0:
+        return None
+    if not os.path.exists("/usr/bin/setpriv"):
+        test.skipTest("running as root without a private mount namespace or setpriv: "
+                      "a folder's permissions do not bind root")
+    for folder in (run.folder, os.path.join(run.folder, "bin"), os.path.join(run.folder, "home")):
+        os.chmod(folder, 0o755)
+    program = os.path.join(run.folder, "bin", "as-nobody")
+    with open(program, "w") as out:
+        out.write("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '%s' \"$@\"\n" % GAME)
+    os.chmod(program, 0o755)
+    return program
+
+
 class ReadOnlyDataFolder(unittest.TestCase):
     """The game cannot write Data/: the new entry stays on screen from
     memory and the old table file is not touched. Only the log is writable,
     so that the player can read the board map."""
 
     def test_game_plays_and_keeps_the_placed_score_on_screen(self):
-        with GameRun(args=["-debug", "-nosound"]) as run:
+        with GameProcess(args=["-debug", "-nosound"]) as run:
             write_table(run.data, OLD_TABLE)
             open(os.path.join(run.data, "Debug.txt"), "w").close()
             old_bytes = read_bytes(os.path.join(run.data, "BramHS.dat"))
@@ -100,10 +119,10 @@ class ReadOnlyDataFolder(unittest.TestCase):
             else:
                 # As on a read-only file system, the table cannot be written
                 # in place either.
+                program = as_an_ordinary_user(self, run)
                 os.chmod(os.path.join(run.data, "Debug.txt"), 0o666)
                 os.chmod(os.path.join(run.data, "BramHS.dat"), 0o444)
                 os.chmod(run.data, 0o555)
-                program = None
             try:
                 run.start(program=program)
                 expected = place_a_score(run)
@@ -144,7 +163,7 @@ dd if=/dev/zero of=Data/filler bs=4096 2>/dev/null || true
 dd if=/dev/zero of=Data/filler2 bs=1 2>/dev/null || true"""
 
     def test_old_table_survives_a_save_on_a_full_disk(self):
-        with GameRun(args=["-debug", "-nosound"]) as run:
+        with GameProcess(args=["-debug", "-nosound"]) as run:
             outside = os.path.join(run.folder, "outside")
             os.rename(run.data, outside)
             os.makedirs(run.data)
@@ -171,7 +190,7 @@ dd if=/dev/zero of=Data/filler2 bs=1 2>/dev/null || true"""
 
 class UnopenableDebugLog(unittest.TestCase):
     def test_a_folder_in_place_of_the_log_runs_as_without_debug(self):
-        with GameRun(args=["-debug", "-nosound"]) as run:
+        with GameProcess(args=["-debug", "-nosound"]) as run:
             os.makedirs(os.path.join(run.data, "Debug.txt"))
             run.start()
             menu = run.wait_for_screen(lambda s: s.count((255, 0, 0), (240, 194, 566, 332)) > 50,
@@ -187,7 +206,7 @@ class LinkedDebugLog(unittest.TestCase):
 
     def test_a_link_in_place_of_the_log_is_not_followed(self):
         for target_exists in (True, False):
-            with self.subTest(target_exists=target_exists), GameRun(args=["-debug", "-nosound"]) as run:
+            with self.subTest(target_exists=target_exists), GameProcess(args=["-debug", "-nosound"]) as run:
                 target = os.path.join(run.folder, "elsewhere.txt")
                 if target_exists:
                     open(target, "w").close()
@@ -209,7 +228,8 @@ def built_with_address_sanitizer():
         return b"__asan_init" in f.read()
 
 
-@unittest.skipIf(built_with_address_sanitizer(), "a limit on the address space stops AddressSanitizer itself")
+@unittest.skipIf(built_with_address_sanitizer(),
+                 "not in this build: a limit on the address space stops AddressSanitizer itself")
 class OutOfMemory(unittest.TestCase):
     """Start-up under limits on the address space from "the libraries barely
     load" to "the game starts": each ends with the message box (or one line
@@ -234,7 +254,7 @@ class OutOfMemory(unittest.TestCase):
     def test_start_up_under_a_memory_limit_fails_cleanly_or_starts(self):
         endings = set()
         for limit in self.LIMITS_MIB:
-            with self.subTest(limit="%d MiB" % limit), GameRun(args=["-nosound", "-debug"]) as run:
+            with self.subTest(limit="%d MiB" % limit), GameProcess(args=["-nosound", "-debug"]) as run:
                 run.start(program=self.launcher(run, limit))
                 try:
                     code = run.process.wait(timeout=20)
@@ -296,7 +316,7 @@ class TruncatedDataFile(unittest.TestCase):
         self.assertEqual(len(objects), 27)
         for name, start, end in objects:
             for cut in self.cuts(start, end):
-                with self.subTest(object=name, cut=cut), GameRun(args=["-nosound"], data_file=None) as run:
+                with self.subTest(object=name, cut=cut), GameProcess(args=["-nosound"], data_file=None) as run:
                     with open(os.path.join(run.data, "bram.dat"), "wb") as out:
                         out.write(data[:cut])
                     run.start()

@@ -4,9 +4,10 @@ import re
 import time
 import unittest
 
-from game_harness import (MAP_COLUMNS, MAP_ROWS, PAUSE_YELLOW, GameRun, board_maps, find_cell,
-                          game_over_box_shown, highscore_table_shown, leave_game_over, main_menu_shown,
-                          move_highlight_to, open_main_menu, passed_to_highscores, set_speed)
+from harness.board import MAP_COLUMNS, MAP_ROWS, board_maps, find_cell
+from harness.game_process import GameProcess
+from harness.play import leave_game_over
+from harness.screens import game_over_box_shown, move_highlight_to, open_main_menu, paused_shown, set_speed
 
 
 def blue_dominant(pixel):
@@ -19,21 +20,13 @@ def green_dominant(pixel):
     return g > r + 20 and g > b + 20
 
 
-def paused_shown(shot):
-    bounds = shot.bounds(PAUSE_YELLOW, tolerance=20)
-    if not bounds:
-        return False
-    left, top, right, bottom = bounds
-    return abs((left + right) / 2 - 320) <= 8 and 180 <= top <= 240 <= bottom <= 300
-
-
 def frames(log):
     return [int(n) for n in re.findall(r"^GAME:FRAME: Doing Frame (\d+)$", log, re.M)]
 
 
 class Gameplay(unittest.TestCase):
     def test_steer_pause_resume_and_quit_with_escape(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             # Three steps a second: each key reaches the snake seconds before
             # the wall does, on a busy machine too, and the pause below still
@@ -85,7 +78,7 @@ class Gameplay(unittest.TestCase):
             self.assertEqual(run.wait_exit(), 0)
 
     def test_wall_death_and_the_log_of_a_game(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             run.key("Return")
             run.wait_for_log("GAME:PLANSZA: Snake dies!")

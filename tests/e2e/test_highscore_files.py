@@ -9,9 +9,12 @@ import stat
 import time
 import unittest
 
-from fault_helpers import insert_entry, play_one_bottle, table_file_bytes, wait_for_menu
-from game_harness import (AMBER, CREDITS_GREEN, HIGHSCORE_PITCH, HIGHSCORE_ROW_Y, RED, GameRun, decode_highscores,
-                          highscore_table_shown, main_menu_shown, move_highlight_to, region)
+from harness.build import GAME
+from harness.files import decode_highscores, insert_entry, table_file_bytes
+from harness.game_process import GameProcess
+from harness.play import play_one_bottle, wait_for_menu
+from harness.screens import (AMBER, CREDITS_GREEN, HIGHSCORE_PITCH, HIGHSCORE_ROW_Y, RED, highscore_table_shown,
+                             main_menu_shown, move_highlight_to, region)
 
 ROW0 = (0, HIGHSCORE_ROW_Y, 640, HIGHSCORE_ROW_Y + HIGHSCORE_PITCH)
 PROMPT = (0, 0, 200, HIGHSCORE_ROW_Y)  # the top left corner beside the title
@@ -62,7 +65,7 @@ class FifoAsTheTable(unittest.TestCase):
     entry draws cleanly, and the failed save says so on the screen."""
 
     def test_fifo_table_name_entry_and_the_not_saved_notice(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             table = os.path.join(run.data, "BramHS.dat")
             os.mkfifo(table)
             run.start()
@@ -101,7 +104,7 @@ class PlantedLinkAndWideScores(unittest.TestCase):
              enumerate([99999999, 12345678, 1234567, 123456, 10000, 1000, 100, 50, 3, 1])]
 
     def test_link_is_never_followed_and_every_score_is_whole(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             with open(os.path.join(run.data, "BramHS.dat"), "wb") as out:
                 out.write(table_file_bytes(self.TABLE))
             outside = os.path.join(run.folder, "outside.dat")
@@ -146,7 +149,7 @@ class UnreadableTable(unittest.TestCase):
     OLD = [("Old %d" % i, 500 - i) for i in range(10)]
 
     def test_unreadable_table_stays_as_it_was(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             table = os.path.join(run.data, "BramHS.dat")
             with open(table, "wb") as out:
                 out.write(table_file_bytes(self.OLD))
@@ -163,7 +166,7 @@ class UnreadableTable(unittest.TestCase):
                 program = os.path.join(run.folder, "bin", "as-nobody")
                 with open(program, "w") as out:
                     out.write("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '%s' \"$@\"\n"
-                              % os.environ["BRAMWICK_EXE"])
+                              % GAME)
                 os.chmod(program, 0o755)
             run.start(program=program)
             score, place = start_entry(run)
@@ -231,7 +234,7 @@ class CreditsAfterStalls(unittest.TestCase):
         return lower_parts
 
     def test_no_fragment_of_text_is_left_below_the_credits(self):
-        with GameRun(args=["-nosound"]) as run:
+        with GameProcess(args=["-nosound"]) as run:
             run.start()
             wait_for_menu(run)
             # On a busy machine the short late stretch may pass between two

@@ -3,11 +3,12 @@
 import os
 import unittest
 
-from fault_helpers import play_one_bottle, table_file_bytes, wait_for_menu
-from game_harness import (AMBER, HEIGHT, HIGHSCORE_PITCH, HIGHSCORE_ROW_Y, RED, WIDTH, GameRun,
-                          decode_highscores, game_over_box_shown, highscore_table_shown, leave_game_over,
-                          main_menu_shown, move_highlight_to, open_main_menu, passed_to_highscores,
-                          press_and_wait, reach_name_entry, region)
+from harness.files import decode_highscores, table_file_bytes
+from harness.game_process import GameProcess
+from harness.play import passed_to_highscores, play_one_bottle, reach_name_entry, wait_for_menu
+from harness.screens import (AMBER, HIGHSCORE_PITCH, HIGHSCORE_ROW_Y, RED, game_over_box_shown, highscore_table_shown,
+                             main_menu_shown, move_highlight_to, open_main_menu, press_and_wait, region)
+from harness.x_server import HEIGHT, WIDTH
 
 NAME_BOX = (80, HIGHSCORE_ROW_Y, 400, HIGHSCORE_ROW_Y + HIGHSCORE_PITCH)  # row 1's name column
 PROMPT_CORNER = (0, 0, 200, HIGHSCORE_ROW_Y)  # left of the title: where "Press Space" stands
@@ -49,7 +50,7 @@ class TableWithoutEntry(unittest.TestCase):
         # ESC before the first step: one step is still made, so a bottle right
         # above the start could score; such a game is played again.
         for _attempt in range(3):
-            with GameRun(args=["-nosound", "-debug"]) as run:
+            with GameProcess(args=["-nosound", "-debug"]) as run:
                 open_main_menu(run)
                 run.key("Return", "Escape")
                 run.wait_for_screen(game_over_box_shown, what="the game-over box")
@@ -70,7 +71,7 @@ class TableWithoutEntry(unittest.TestCase):
         self.fail("three games in a row took the bottle on their only step")
 
     def test_highscores_row_shows_the_table_until_space(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             move_highlight_to(run, 1)
             press_and_wait(run, "Return", highscore_table_shown, "the high-score table")
@@ -100,7 +101,7 @@ class NamesOutsideAscii(unittest.TestCase):
              (b"\xfd\xbf\xbf\xbf\xbf\xbf", 70)] + [(" " * 14, 0)] * 7
 
     def test_every_name_is_shown_and_both_forms_alike(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             with open(table_file(run), "wb") as out:
                 out.write(table_file_bytes(self.TABLE))
             open_main_menu(run)
@@ -117,7 +118,7 @@ class NamesOutsideAscii(unittest.TestCase):
 
 class NameEntry(unittest.TestCase):
     def test_a_bottle_taken_puts_the_typed_name_in_the_table_and_the_file(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             points, place, bonuses = reach_name_entry(run)
             self.assertEqual((points, place), (2 * bonuses, 0))
@@ -137,7 +138,7 @@ class NameEntry(unittest.TestCase):
             run.key("Escape")
             self.assertEqual(run.wait_exit(), 0)
 
-            with GameRun(args=["-nosound", "-debug"], keep_folder=run.folder) as again:
+            with GameProcess(args=["-nosound", "-debug"], keep_folder=run.folder) as again:
                 open_main_menu(again)
                 move_highlight_to(again, 1)
                 shot = press_and_wait(again, "Return", highscore_table_shown, "the high-score table")
@@ -153,7 +154,7 @@ class NameEntry(unittest.TestCase):
         # only with the table drawn after ENTER. A game's few points take the
         # fifth place, below four wide scores.
         table = [(WIDE_NAME, score) for score in (999999, 99999, 9999, 999, 1, 1, 1, 1, 1, 1)]
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             write_table(run, table)
             run.start()
             plain = show_table(run)
@@ -194,7 +195,7 @@ class FullTable(unittest.TestCase):
 
     def test_prompt_and_ten_wide_rows_stand_apart(self):
         for screen in ((WIDTH, HEIGHT), (1600, 1200)):
-            with self.subTest(screen=screen), GameRun(args=["-nosound", "-debug"], screen_size=screen) as run:
+            with self.subTest(screen=screen), GameProcess(args=["-nosound", "-debug"], screen_size=screen) as run:
                 run.start()
                 empty = show_table(run)
                 self.assertGreater(empty.count_shade(AMBER, PROMPT_CORNER), 300, "the prompt beside the title")

@@ -7,12 +7,15 @@ import subprocess
 import time
 import unittest
 
-from game_harness import (AMBER, CREDITS_GREEN, OPTIONS_X, OPTIONS_Y, RED, WHITE, GameRun, board_maps,
-                          decode_highscores, main_menu_shown, move_highlight_to, open_main_menu, press_and_wait,
-                          reach_name_entry, set_speed, wait_until)
+from harness import x_window
+from harness.board import board_maps
+from harness.files import decode_highscores
+from harness.game_process import GameProcess
+from harness.play import reach_name_entry
+from harness.screens import (AMBER, CREDITS_GREEN, OPTIONS_X, OPTIONS_Y, RED, WHITE, main_menu_shown, move_highlight_to,
+                             open_main_menu, paused_shown, press_and_wait, set_speed)
+from harness.waiting import wait_until
 from test_close_button import assert_ended_as_exit_game, close_window
-from test_game import paused_shown
-import x_window
 from test_sound import SILENCE, main_menu_shown as menu_heard_shown
 
 TO_WINDOW = "GRAPHICS:Display switched to window\n"
@@ -33,7 +36,7 @@ def speed_editor_shown(shot):
 
 class KeypadEnter(unittest.TestCase):
     def test_keypad_enter_opens_rows_and_ends_the_speed_editor(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             move_highlight_to(run, 3)
             press_and_wait(run, "KP_Enter", lambda s: s.count(CREDITS_GREEN, (0, 0, 640, 480)) > 100,
@@ -50,7 +53,7 @@ class KeypadEnter(unittest.TestCase):
             self.assertEqual(run.wait_exit(), 0)
 
     def test_keypad_enter_ends_the_name(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             points, place, _ = reach_name_entry(run)
             self.assertEqual(place, 0)
@@ -91,7 +94,7 @@ def changed_cells(rows_a, rows_b):
 
 class DisplaySwitch(unittest.TestCase):
     def test_switches_in_the_menu_keep_it_and_the_close_button_still_closes(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             move_highlight_to(run, 1)
             for key in SWITCH_KEYS:
@@ -109,7 +112,7 @@ class DisplaySwitch(unittest.TestCase):
             assert_ended_as_exit_game(self, run)
 
     def test_a_running_game_keeps_its_board_and_pace(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             set_speed(run, 1)  # a step a second
             move_highlight_to(run, 0)
@@ -142,7 +145,7 @@ class DisplaySwitch(unittest.TestCase):
 
     def test_after_switches_a_lost_focus_still_pauses_a_running_game(self):
         screen = (1024, 768)
-        with GameRun(args=["-nosound", "-debug", "-scale", "1"], screen_size=screen, shared_screen=True) as run:
+        with GameProcess(args=["-nosound", "-debug", "-scale", "1"], screen_size=screen, shared_screen=True) as run:
             open_main_menu(run)
             for key in ("F11", "alt+Return", "F11", "alt+Return"):
                 switch(run, key)
@@ -164,7 +167,7 @@ class DisplaySwitch(unittest.TestCase):
             assert_ended_as_exit_game(self, run)
 
     def test_a_name_being_typed_keeps_its_letters_and_m_is_a_letter_there(self):
-        with GameRun(args=["-debug"], capture_sound=True) as run:
+        with GameProcess(args=["-debug"], capture_sound=True) as run:
             open_main_menu(run)
             points, place, _ = reach_name_entry(run)
             self.assertEqual(place, 0)
@@ -208,7 +211,7 @@ class Silence(unittest.TestCase):
                         "the card was fed while the tune was silenced")
 
     def test_m_silences_the_tune_in_the_menu_and_brings_it_back(self):
-        with GameRun(args=["-debug"], capture_sound=True) as run:
+        with GameProcess(args=["-debug"], capture_sound=True) as run:
             run.start()
             run.wait_for_screen(menu_heard_shown, what="the main menu")
             wait_until(lambda: not all_silent(run.captured_sound()[-RATE_BYTES:])

@@ -7,8 +7,9 @@ bench/app/screen_cpu.py measures every screen exactly.
 
 import unittest
 
-from game_harness import (GameRun, cpu_share, move_highlight_to, open_main_menu, set_speed)
-from test_game import paused_shown
+from harness.game_process import GameProcess
+from harness.measure import cpu_share
+from harness.screens import move_highlight_to, open_main_menu, paused_shown, set_speed
 
 BOUND = 25.0  # percent of one core
 SECONDS = 5
@@ -16,7 +17,7 @@ SECONDS = 5
 
 class IdleScreens(unittest.TestCase):
     def test_the_idle_main_menu_and_the_pause_screen_sleep(self):
-        with GameRun(args=["-debug"]) as run:
+        with GameProcess(args=["-debug"]) as run:
             open_main_menu(run)
             menu = cpu_share(run.process.pid, SECONDS)
             self.assertLess(menu, BOUND, "the idle main menu took %.0f%% of a core" % menu)

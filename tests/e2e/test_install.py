@@ -12,30 +12,16 @@ import tempfile
 import unittest
 from xml.etree import ElementTree
 
-from game_harness import ASSETS, DATA_FILE, GAME, PASSWORD, GameRun, move_highlight_to, set_speed, steer_to_bottle
+from harness.autopilot import steer_to_bottle
+from harness.build import ASSETS, DATA_FILE, GAME, PASSWORD, build_folder, cache_value
+from harness.game_process import GameProcess
+from harness.screens import move_highlight_to, set_speed
+from harness.files import table_file_bytes
+
 from test_startup import no_display_cases, without_display
 
 
-def build_folder():
-    """The CMake build folder that made the game: the program's folder or the one above it."""
-    folder = os.path.dirname(os.path.abspath(GAME)) if GAME else ""
-    for candidate in (folder, os.path.dirname(folder)):
-        if candidate and os.path.isfile(os.path.join(candidate, "CMakeCache.txt")):
-            return candidate
-    return None
-
-
 BUILD = build_folder()
-
-
-def cache_value(name):
-    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
-        for line in cache:
-            if line.startswith(name + ":"):
-                return line.rstrip("\n").split("=", 1)[1]
-    raise AssertionError("%s is not in the CMake cache" % name)
-
-
 PROJECT_VERSION = cache_value("CMAKE_PROJECT_VERSION") if BUILD else None
 PREFIX = "/opt/bramwick"
 ICON_SIZES = (16, 32, 48, 64, 128)
@@ -206,8 +192,8 @@ class InstalledTree(unittest.TestCase):
 # ---- The launcher ----------------------------------------------------------
 
 def player_run(data_home, home=None, args=("-debug", "-nosound")):
-    """A GameRun whose log and Data are the player folder the launcher makes."""
-    run = GameRun(args=list(args), data_file=None)
+    """A GameProcess whose log and Data are the player folder the launcher makes."""
+    run = GameProcess(args=list(args), data_file=None)
     if data_home is None:
         run.env.pop("XDG_DATA_HOME", None)
     else:
@@ -263,11 +249,10 @@ class LauncherPlays(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.homes, ignore_errors=True)
 
-    def test_two_players_keep_their_own_tables_and_the_installed_tree_stays_unchanged(self):
-        ada_home = os.path.join(self.homes, "ada data")
-        ada = os.path.join(ada_home, "bramwick")
-        with player_run(ada_home) as run:
-            point_at_player_folder(run, ada)
+    def play_and_enter(self, data_home, name):
+        """Through the launcher: a game of one bottle or more, its entry typed as `name`, then Exit."""
+        with player_run(data_home) as run:
+            point_at_player_folder(run, os.path.join(data_home, "bramwick"))
             start_and_wait_for_menu(run, self.launcher)
             set_speed(run, SPEED)
             move_highlight_to(run, 0)
@@ -278,12 +263,17 @@ class LauncherPlays(unittest.TestCase):
             run.wait_for_log("GAME_QUIT", after=since)
             run.key("space")
             run.wait_for_log("GAME:HIGHSCORE: Player passed to highscores!", after=since)
-            run.type_text("Ada")
+            run.type_text(name)
             run.key("Return")
             run.wait_for_log("HIGHSCORE:DRAW: Saving File: HS_FILE_OK", after=since)
             run.key("space")
             run.wait_for_screen(lambda s: s.count((255, 0, 0), MAIN_MENU_BOX) > 50, what="the main menu")
             quit_from_menu(self, run)
+
+    def test_two_players_keep_their_own_tables_and_the_installed_tree_stays_unchanged(self):
+        ada_home = os.path.join(self.homes, "ada data")
+        ada = os.path.join(ada_home, "bramwick")
+        self.play_and_enter(ada_home, "Ada")
         table_path = os.path.join(ada, "Data", "BramHS.dat")
         with open(table_path, "rb") as f:
             ada_table = f.read()
@@ -312,6 +302,37 @@ class LauncherPlays(unittest.TestCase):
         with open(table_path, "rb") as f:
             self.assertEqual(f.read(), ada_table)
         self.assertEqual(tree_listing(root), self.installed_before)
+
+    def test_a_replay_named_relatively_is_taken_from_the_folder_the_command_started_in(self):
+        ada_home = os.path.join(self.homes, "ada data")
+        ada = os.path.join(ada_home, "bramwick")
+        self.play_and_enter(ada_home, "Ada")
+        env = dict(os.environ, XDG_DATA_HOME=ada_home)
+        # A bug report's replay, in a folder of the player's own.
+        report = os.path.join(self.homes, "bug report")
+        os.makedirs(report)
+        shutil.copy(os.path.join(ada, "Data", "LastGame.replay"), report)
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", "LastGame.replay"], report, env)
+        self.assertEqual((code, err), (0, ""))
+        self.assertTrue(out.startswith("score: %d\n" % SPEED), out)
+        # The player's folder holds a LastGame.replay too: it is not the one meant.
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", "Missing.replay"], report, env)
+        self.assertEqual((code, out), (1, ""))
+        self.assertEqual(err, "bramwick: %s: cannot be opened\n" % os.path.join(report, "Missing.replay"))
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", "LastGame.replay"], self.homes, env)
+        self.assertEqual(err, "bramwick: %s: cannot be opened\n" % os.path.join(self.homes, "LastGame.replay"))
+        # The entry's replay, named from the player's folder, is checked against the table.
+        replays = os.listdir(os.path.join(ada, "Data", "Replays"))
+        self.assertEqual(len(replays), 1)
+        entry_replay = os.path.join("Data", "Replays", replays[0])
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", entry_replay], ada, env)
+        self.assertEqual((code, err), (0, ""))
+        with open(os.path.join(ada, "Data", "BramHS.dat"), "wb") as table:
+            table.write(table_file_bytes([("Old %d" % i, 1) for i in range(10)]))
+        code, out, err = answer_without_display(self.launcher, ["-check-replay", entry_replay], ada, env)
+        self.assertEqual(code, 1)
+        self.assertEqual(err, "bramwick: %s: inconsistent: no entry of the high-score table has its name and score\n"
+                         % os.path.join(ada, entry_replay))
 
 
 class LauncherFindsItsWay(unittest.TestCase):
@@ -388,6 +409,65 @@ class LauncherFindsItsWay(unittest.TestCase):
                 self.assertEqual(run.wait_exit(), 1)
                 self.assertEqual(run.process.stderr.read().decode(), message + "\n")
                 self.assertEqual(run.message_box_text(), "")
+
+
+def answer_without_display(command, args, cwd, env=None):
+    """Runs `command` with `args` and no X display: (exit code, stdout, stderr)."""
+    env = dict(os.environ if env is None else env)
+    env.pop("DISPLAY", None)
+    env.pop("XAUTHORITY", None)
+    done = subprocess.run([command] + list(args), cwd=cwd, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=30)
+    return done.returncode, done.stdout, done.stderr
+
+
+class AnswersOnTheTerminal(unittest.TestCase):
+    """--help, -h, --version and a replay option without its file, from the build's program and from the
+    installed command: answered at once, without a display; the command makes no player's folder for them."""
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="bramwick answers ")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+        self.data_home = os.path.join(self.scratch, "data home")
+        self.env = dict(os.environ, XDG_DATA_HOME=self.data_home)
+        self.commands = [("program", GAME), ("command", os.path.join(root, "bin/bramwick"))]
+
+    def test_help_prints_the_options_the_files_and_the_players_folder(self):
+        for what, command in self.commands:
+            for args in (["--help"], ["-h"], ["-debug", "-window", "--help"]):
+                with self.subTest(what, args=args):
+                    code, out, err = answer_without_display(command, args, self.scratch, self.env)
+                    self.assertEqual((code, err), (0, ""))
+                    self.assertTrue(out.startswith("Usage: bramwick "), out)
+                    for text in ("-debug", "-nosound", "-window", "-scale N", "-replay FILE", "-check-replay FILE",
+                                 "--version", "Data/BramHS.dat", "Data/LastGame.replay", "$XDG_DATA_HOME/bramwick",
+                                 "Your player's folder: %s\n" % os.path.join(self.data_home, "bramwick")):
+                        self.assertIn(text, out)
+        self.assertFalse(os.path.exists(self.data_home))
+
+    def test_version_prints_the_projects_version(self):
+        for what, command in self.commands:
+            with self.subTest(what):
+                code, out, err = answer_without_display(command, ["--version"], self.scratch, self.env)
+                self.assertEqual((code, out, err), (0, "bramwick %s\n" % PROJECT_VERSION, ""))
+        self.assertFalse(os.path.exists(self.data_home))
+
+    def test_a_replay_option_without_its_file_is_an_error(self):
+        for what, command in self.commands:
+            for args in (["-replay"], ["-check-replay"], ["-debug", "-check-replay"]):
+                with self.subTest(what, args=args):
+                    code, out, err = answer_without_display(command, args, self.scratch, self.env)
+                    self.assertEqual((code, out), (1, ""))
+                    self.assertEqual(err, "bramwick: %s needs a FILE (bramwick --help shows the options)\n"
+                                     % args[-1])
+
+    def test_help_after_a_replay_option_is_its_file(self):
+        for what, command in self.commands:
+            with self.subTest(what):
+                code, out, err = answer_without_display(command, ["-check-replay", "--help"], self.scratch,
+                                                        self.env)
+                self.assertEqual((code, out), (1, ""))
+                self.assertIn("--help: cannot be opened", err)
 
 
 if __name__ == "__main__":

@@ -4,9 +4,10 @@ import re
 import time
 import unittest
 
-from game_harness import (CREDITS_GREEN, GameRun, MENU_GREEN, MENU_X, OPTIONS_X, OPTIONS_Y, RED,
-                          highscore_table_shown, main_menu_shown, menu_row_box, move_highlight_to,
-                          open_main_menu, press_and_wait, set_speed)
+from harness.game_process import GameProcess
+from harness.screens import (CREDITS_GREEN, MENU_GREEN, MENU_X, OPTIONS_X, OPTIONS_Y, RED, highscore_table_shown,
+                             main_menu_shown, menu_row_box, move_highlight_to, open_main_menu, press_and_wait,
+                             set_speed)
 
 RULE = "-" * 36
 
@@ -17,7 +18,7 @@ def frames_in(log):
 
 class MainMenuPicture(unittest.TestCase):
     def test_highlighted_row_is_red_with_its_star_and_the_others_light_green(self):
-        with GameRun(args=["-nosound"]) as run:
+        with GameProcess(args=["-nosound"]) as run:
             shot = open_main_menu(run)
             star = (MENU_X, 194, MENU_X + 20, 217)
             self.assertGreater(shot.count_shade(RED, star), 10)
@@ -45,7 +46,7 @@ class MainMenuPicture(unittest.TestCase):
 
 class MenuTour(unittest.TestCase):
     def test_options_credits_and_exit_game(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             set_speed(run, 2)
             # The closed submenu leaves its rectangle black; the main menu stays.
@@ -85,7 +86,7 @@ class MenuTour(unittest.TestCase):
             self.assertEqual(lines[-2:], [RULE, ""])
 
     def test_escape_leaves_the_program_without_running_the_highlighted_row(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             move_highlight_to(run, 4)
             run.key("Escape")
@@ -95,7 +96,7 @@ class MenuTour(unittest.TestCase):
             self.assertTrue(log.split("\n")[-3].startswith("Session finished: "))
 
     def test_up_from_the_first_row_wraps_to_the_last(self):
-        with GameRun(args=["-nosound"]) as run:
+        with GameProcess(args=["-nosound"]) as run:
             open_main_menu(run)
             press_and_wait(run, "Up", lambda s: main_menu_shown(s, 4), "Exit Game highlighted")
             press_and_wait(run, "Down", lambda s: main_menu_shown(s, 0), "New Game highlighted")
@@ -106,7 +107,7 @@ class MenuTour(unittest.TestCase):
         # xdotool maps such a character onto a spare key for a moment, so the
         # library reads the keyboard mapping again (and, under the sanitizers,
         # must not be reported for Xlib's leak there).
-        with GameRun(args=["-nosound"]) as run:
+        with GameProcess(args=["-nosound"]) as run:
             open_main_menu(run)
             run.type_text("\u2713\u0175")
             press_and_wait(run, "Down", lambda s: main_menu_shown(s, 1), "Highscores highlighted")

@@ -10,6 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
+from harness.build import SOURCE
 from test_install import BUILD, PROJECT_VERSION, tree_listing
 
 PREFIX = "/usr"
@@ -137,6 +138,32 @@ class PackageContents(unittest.TestCase):
             os.utime(program, ns=(times.st_atime_ns, times.st_mtime_ns))
         self.assertEqual(os.path.basename(again), os.path.basename(deb))
         self.assertEqual(sha256(again), sha256(deb))
+
+
+
+
+
+class PresetInAFolderWithASpace(unittest.TestCase):
+    """The package's preset configures a checkout whose folder's name has a space: the source folder it
+    strips from the compiled paths stays one compiler option."""
+
+    def test_the_deb_preset_configures_and_compiles_there(self):
+        top = tempfile.mkdtemp(prefix="bramwick preset ")
+        self.addCleanup(shutil.rmtree, top, True)
+        checkout = os.path.join(top, "a checkout", "bramwick")
+        shutil.copytree(SOURCE, checkout, symlinks=True,
+                        ignore=lambda folder, names: [name for name in names
+                                                      if folder == SOURCE and (name.startswith("build")
+                                                                               or name == ".git")])
+        # Configuring builds a test program with the preset's flags.
+        done = subprocess.run(["cmake", "--preset", "deb"], cwd=checkout, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:])
+        cache = os.path.join(checkout, "build-deb", "CMakeCache.txt")
+        with open(cache) as f:
+            flags = [line for line in f if line.startswith("CMAKE_CXX_FLAGS:")]
+        self.assertEqual(len(flags), 1)
+        self.assertIn("-ffile-prefix-map=%s/=" % checkout, flags[0])
 
 
 if __name__ == "__main__":

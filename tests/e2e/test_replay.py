@@ -13,9 +13,14 @@ import time
 import unittest
 import zlib
 
-from game_harness import (GAME, KEY_OF_HEADING, OPTIONS_X, OPTIONS_Y, PAUSE_YELLOW, RED, WHITE, WIDTH,
-                          GameRun, board_maps, game_over_box_shown, leave_game_over, move_highlight_to,
-                          open_main_menu, plan_heading, press_and_wait, region, set_speed, wait_until)
+from harness.board import KEY_OF_HEADING, board_maps, plan_heading
+from harness.build import GAME
+from harness.game_process import GameProcess
+from harness.play import leave_game_over
+from harness.screens import (OPTIONS_X, OPTIONS_Y, PAUSE_YELLOW, RED, WHITE, game_over_box_shown, move_highlight_to,
+                             open_main_menu, press_and_wait, region, set_speed)
+from harness.waiting import wait_until
+from harness.x_server import WIDTH
 
 FRAME = re.compile(r"^GAME:FRAME: Doing Frame (\d+)$", re.M)
 FRAME_LINE = "GAME:FRAME: Doing Frame "
@@ -204,7 +209,7 @@ class Replays(unittest.TestCase):
 
     def play_once(self, speed):
         """A game at `speed` with obstacles: the autopilot, two pauses, Esc; the table takes the score."""
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             set_speed(run, speed)
             set_obstacles_on(run)
@@ -241,7 +246,7 @@ class Replays(unittest.TestCase):
         original = self.play_original(speed)
         self.assertGreaterEqual(len(original["pauses"]), 1)
 
-        with GameRun(args=["-nosound", "-debug", "-replay", original["replay"]]) as run:
+        with GameProcess(args=["-nosound", "-debug", "-replay", original["replay"]]) as run:
             run.start()
             for frame, picture in original["pauses"]:
                 shot = settled(run, paused_shown, "the recorded pause", timeout=120)
@@ -291,7 +296,7 @@ class Replays(unittest.TestCase):
         code, out, err = check(broken, self.keep)
         self.assertEqual((code, out), (1, ""))
         self.assertEqual(err, "bramwick: %s: cut short\n" % broken)
-        with GameRun(args=["-replay", broken]) as run:
+        with GameProcess(args=["-replay", broken]) as run:
             run.start()
             self.assertEqual(run.wait_exit(), 1)
             self.assertEqual(run.process.stderr.read().decode(), "bramwick: %s: cut short\n" % broken)

@@ -3,12 +3,16 @@ folder, and a table the players may write in a folder they may not. No entry
 is lost, and a name typed outside ASCII is kept and shown as typed.
 """
 
+import contextlib
 import os
 import subprocess
 import unittest
 
-from fault_helpers import insert_entry, play_one_bottle, table_file_bytes
-from game_harness import RED, GameRun, decode_highscores, highscore_table_shown, region, wait_for_name_entry
+from harness.build import GAME
+from harness.files import decode_highscores, insert_entry, table_file_bytes
+from harness.game_process import GameProcess
+from harness.play import play_one_bottle
+from harness.screens import RED, highscore_table_shown, region, wait_for_name_entry
 from test_highscore_files import finish
 from test_highscores import name_column
 
@@ -38,13 +42,13 @@ class TwoCopiesInOneFolder(unittest.TestCase):
     Bob; then A saves Ann. Both stay, and A's screen shows both."""
 
     def test_an_entry_saved_while_another_copy_waits_stays(self):
-        with GameRun(args=["-nosound", "-debug"]) as first:
+        with GameProcess(args=["-nosound", "-debug"]) as first:
             first.start()
             score_a, place_a = name_entry_after_one_bottle(first)
             self.assertEqual(place_a, 0)
             # The second copy's folder is the first one's; it goes when the
             # second run is closed, so both finish inside.
-            with GameRun(args=["-nosound", "-debug"], keep_folder=first.folder) as second:
+            with GameProcess(args=["-nosound", "-debug"], keep_folder=first.folder) as second:
                 second.start()
                 score_b, place_b = name_entry_after_one_bottle(second)
                 self.assertEqual(place_b, 0)
@@ -71,15 +75,17 @@ class SharedTableInAProtectedFolder(unittest.TestCase):
     NAME = "M\u00fcller"
     OLD = [("Old 0", 1), (NAME.encode("utf-8"), 1)] + [("Old %d" % i, 1) for i in range(2, 10)]
 
-    def protect(self, run):
-        """Returns the program to start: a wrapper that drops privileges, or None."""
+    def protect(self, run, give_back):
+        """Returns the program to start: a wrapper that drops privileges, or None. A folder made read-only
+        gets its permissions back through `give_back`, an ExitStack left before the run removes its
+        folder."""
         debug = os.path.join(run.data, "Debug.txt")
         open(debug, "a").close()
         os.chmod(debug, 0o666)
         os.chmod(os.path.join(run.data, "BramHS.dat"), 0o666)
         if os.geteuid() != 0:
             os.chmod(run.data, 0o555)
-            self.addCleanup(os.chmod, run.data, 0o755)
+            give_back.callback(os.chmod, run.data, 0o755)
             return None
         if not os.path.exists("/usr/bin/setpriv"):
             self.skipTest("running as root without setpriv: file permissions do not bind")
@@ -88,16 +94,16 @@ class SharedTableInAProtectedFolder(unittest.TestCase):
         program = os.path.join(run.folder, "bin", "as-nobody")
         with open(program, "w") as out:
             out.write("#!/bin/sh\nexec setpriv --reuid=65534 --regid=65534 --clear-groups '%s' \"$@\"\n"
-                      % os.environ["BRAMWICK_EXE"])
+                      % GAME)
         os.chmod(program, 0o755)
         return program
 
     def test_the_table_is_written_in_place_with_the_name_as_typed(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run, contextlib.ExitStack() as give_back:
             table = os.path.join(run.data, "BramHS.dat")
             with open(table, "wb") as out:
                 out.write(table_file_bytes(self.OLD))
-            program = self.protect(run)
+            program = self.protect(run, give_back)
             before = os.stat(table)
             # A keyboard that has the letter: xdotool then types it as a key
             # of the layout the game read at its start.
@@ -122,6 +128,8 @@ class SharedTableInAProtectedFolder(unittest.TestCase):
             self.assertEqual(region(shot, name_column(0)), region(shot, name_column(2)),
                              "the typed name is not drawn as the stored one")
             finish(self, run)
+        if not os.environ.get("BRAMWICK_KEEP_E2E"):
+            self.assertFalse(os.path.exists(run.folder), "the run's folder was left behind")
 
 
 if __name__ == "__main__":

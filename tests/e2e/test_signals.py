@@ -13,8 +13,10 @@ import shutil
 import time
 import unittest
 
-from fault_helpers import signal_ending_problems, write_silent_tune
-from game_harness import AMBER, GameRun, build_datafile, decode_highscores, open_main_menu, reach_name_entry
+from harness.files import build_datafile, decode_highscores, write_silent_tune
+from harness.game_process import GameProcess, signal_ending_problems
+from harness.play import reach_name_entry
+from harness.screens import AMBER, open_main_menu
 from test_close_button import NAME_BOX, credits, slow_game
 
 QUIT_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
@@ -40,7 +42,7 @@ class SignalDuringStartUp(unittest.TestCase):
             number = QUIT_SIGNALS[attempt % 3]
             delay = chance.uniform(0.0, 0.4)
             with self.subTest(signal=number.name, delay="%.3f s" % delay), \
-                    GameRun(args=["-nosound", "-debug"]) as run:
+                    GameProcess(args=["-nosound", "-debug"]) as run:
                 run.start()
                 time.sleep(delay)  # the moment under test, not a wait for the game
                 run.process.send_signal(number)
@@ -56,7 +58,7 @@ class SignalDuringStartUp(unittest.TestCase):
             # Decoding a 14-minute tune keeps "Loading" up for a second or more.
             tune = write_silent_tune(os.path.join(folder, "tune.mp3"), 14)
             data_file = build_datafile(os.path.join(folder, "bram.dat"), "--replace-entry", "5", tune)
-            with GameRun(args=["-debug"], data_file=data_file) as run:
+            with GameProcess(args=["-debug"], data_file=data_file) as run:
                 run.start()
                 run.wait_for_log("GRAPHICS:Graphics mode initialization OK!\n")
                 run.process.send_signal(signal.SIGTERM)
@@ -82,7 +84,7 @@ class SignalOnAScreen(unittest.TestCase):
 
     def check_each_signal(self, name, reach):
         for number in QUIT_SIGNALS:
-            with self.subTest(screen=name, signal=number.name), GameRun(args=["-nosound", "-debug"]) as run:
+            with self.subTest(screen=name, signal=number.name), GameProcess(args=["-nosound", "-debug"]) as run:
                 open_main_menu(run)
                 reach(run)
                 run.process.send_signal(number)
@@ -94,7 +96,7 @@ class SignalOnAScreen(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(run.data, "BramHS.dat")))
 
     def test_a_signal_during_name_entry_keeps_and_saves_the_name_typed_so_far(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             open_main_menu(run)
             points, place, bonuses = reach_name_entry(run)
             self.assertEqual((points, place), (2 * bonuses, 0))

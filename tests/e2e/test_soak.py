@@ -18,7 +18,9 @@ import tempfile
 import time
 import unittest
 
-from game_harness import GAME, GameRun, Timeout, wait_until
+from harness.build import GAME
+from harness.game_process import GameProcess
+from harness.waiting import Timeout, wait_until
 
 FULL = os.environ.get("BRAMWICK_SOAK_FULL") == "1"
 GAMES = 50 if FULL else 10
@@ -50,7 +52,7 @@ def resident_kb(pid):
 
 class Soak(unittest.TestCase):
     def setUp(self):
-        self.run = GameRun(args=["-debug"])  # the log tells when a key was read
+        self.run = GameProcess(args=["-debug"])  # the log tells when a key was read
         self.run.env["MALLOC_MMAP_THRESHOLD_"] = str(128 * 1024)
         self.run.start()  # sound on: the theme loops the whole time
         self.addCleanup(self.run.close)

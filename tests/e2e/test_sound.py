@@ -13,7 +13,9 @@ import os
 import subprocess
 import unittest
 
-from game_harness import ASSETS, GameRun, wait_until
+from harness.build import ASSETS
+from harness.game_process import GameProcess
+from harness.waiting import wait_until
 
 RATE = 44100
 CHANNELS = 2
@@ -65,7 +67,7 @@ class ThemeMusic(unittest.TestCase):
     def test_the_theme_plays_at_its_level_and_loops(self):
         tune, window = self.tune, self.window
         wanted_bytes = (len(tune) + 2 * window) * 2
-        with GameRun(capture_sound=True) as run:
+        with GameProcess(capture_sound=True) as run:
             run.start()
             run.wait_for_screen(main_menu_shown, what="the main menu")
             wait_until(lambda: len(run.captured_sound()) >= wanted_bytes, 180,
@@ -99,7 +101,7 @@ class ThemeMusic(unittest.TestCase):
         self.assertLess(mismatch(second_pass, tune[:window]), 0.1)
 
     def test_with_nosound_nothing_reaches_the_device(self):
-        with GameRun(args=["-nosound"], capture_sound=True) as run:
+        with GameProcess(args=["-nosound"], capture_sound=True) as run:
             run.start()
             run.wait_for_screen(main_menu_shown, what="the main menu")
             run.key("Escape")

@@ -1,20 +1,20 @@
 """A program stopped mid-game (Ctrl-Z, a debugger, a suspended laptop) comes back
 paused, the steps it missed dropped rather than played out unseen at once."""
 
-import os
 import signal
 import time
 import unittest
 
-from game_harness import GameRun, move_highlight_to, open_main_menu, set_speed
-from test_game import frames, paused_shown
+from harness.game_process import GameProcess
+from harness.screens import move_highlight_to, open_main_menu, paused_shown, set_speed
+from test_game import frames
 
 STOPPED_SECONDS = 3  # three steps' worth at speed 1: more than a second's
 
 
 class Stall(unittest.TestCase):
     def test_a_stopped_game_comes_back_paused_and_misses_no_step_unseen(self):
-        with GameRun(args=["-debug"]) as run:
+        with GameProcess(args=["-debug"]) as run:
             open_main_menu(run)
             # Speed 1: a step a second, twelve seconds from the start to the wall.
             set_speed(run, 1)

@@ -3,7 +3,7 @@
 import os
 import unittest
 
-from game_harness import GameRun
+from harness.game_process import GameProcess
 
 RULE = "-" * 36
 
@@ -39,7 +39,7 @@ def without_display(run, display):
 class StartupFailure(unittest.TestCase):
     def test_without_an_x_display_one_line_on_standard_error_and_exit_1(self):
         for what, display, message in no_display_cases():
-            with self.subTest(DISPLAY=what), GameRun(args=["-debug"]) as run:
+            with self.subTest(DISPLAY=what), GameProcess(args=["-debug"]) as run:
                 without_display(run, display)
                 run.start()
                 self.assertEqual(run.wait_exit(), 1)
@@ -48,7 +48,7 @@ class StartupFailure(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(run.data, "Debug.txt")))
 
     def test_missing_data_file_shows_the_message_box_and_exits_with_1(self):
-        with GameRun(args=["-debug", "-nosound"], data_file=None) as run:
+        with GameProcess(args=["-debug", "-nosound"], data_file=None) as run:
             run.start()
             self.assertEqual(run.wait_exit(), 1)
             self.assertEqual(run.message_box_text().strip(), "Failed to initialize Bramwick")
@@ -68,14 +68,14 @@ class StartupFailure(unittest.TestCase):
 
     def test_without_debug_no_log_is_written(self):
         for args in ([], ["-DEBUG"], ["-debugx", "debug"]):
-            with self.subTest(args=args), GameRun(args=args + ["-nosound"], data_file=None) as run:
+            with self.subTest(args=args), GameProcess(args=args + ["-nosound"], data_file=None) as run:
                 run.start()
                 self.assertEqual(run.wait_exit(), 1)
                 self.assertFalse(os.path.exists(os.path.join(run.data, "Debug.txt")))
                 self.assertEqual(run.message_box_text().strip(), "Failed to initialize Bramwick")
 
     def test_debug_twice_writes_one_start_banner(self):
-        with GameRun(args=["-debug", "-nosound", "-debug"], data_file=None) as run:
+        with GameProcess(args=["-debug", "-nosound", "-debug"], data_file=None) as run:
             run.start()
             self.assertEqual(run.wait_exit(), 1)
             self.assertEqual(run.log().count("Session started: "), 1)
@@ -83,7 +83,7 @@ class StartupFailure(unittest.TestCase):
 
 class StartupSuccess(unittest.TestCase):
     def test_debug_run_logs_start_up_and_finish_banner(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             run.start()
             end = run.wait_for_log("DATAFILE:All objects loaded OK!\n")
             run.wait_for_screen(lambda s: s.count((255, 0, 0), (240, 194, 566, 332)) > 50,
@@ -103,10 +103,10 @@ class StartupSuccess(unittest.TestCase):
             self.assertGreater(len(log), end)
 
     def test_two_runs_append_to_the_same_log(self):
-        with GameRun(args=["-debug", "-nosound"], data_file=None) as first:
+        with GameProcess(args=["-debug", "-nosound"], data_file=None) as first:
             first.start()
             first.wait_exit()
-            with GameRun(args=["-debug", "-nosound"], data_file=None, keep_folder=first.folder) as second:
+            with GameProcess(args=["-debug", "-nosound"], data_file=None, keep_folder=first.folder) as second:
                 second.start()
                 second.wait_exit()
                 log = second.log()

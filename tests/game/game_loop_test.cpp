@@ -6,6 +6,8 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,10 +32,12 @@ namespace {
 struct RenderRecord {
   int head_y;
   int pending;
+  bool pause_answered;  // P had been given to an open pause
 };
 std::vector<RenderRecord> renders;
+extern std::atomic<bool> pause_answered;
 
-void record_render() { renders.push_back({game_board.head_y, pending_ticks.load()}); }
+void record_render() { renders.push_back({game_board.head_y, pending_ticks.load(), pause_answered.load()}); }
 
 class GameLoop : public ::testing::Test {
  protected:
@@ -208,13 +212,53 @@ TEST_F(GameLoop, ALostFocusPausesAfterThePassIsDrawnAsPDoes) {
   EXPECT_TRUE(play_one_pass(run, record_render));
   remove_int(answer_open_pause);
   EXPECT_TRUE(pause_seen);
-  EXPECT_EQ(renders.size(), 1u);
+  ASSERT_EQ(renders.size(), 2u) << "drawn before the pause and again once it ends";
   EXPECT_EQ(run.frame, 1);
   EXPECT_EQ(game_board.run_state, ENABLED);
-  // The focus lost again while paused is forgotten: the next pass goes on.
+  // The focus lost again while paused is forgotten: the next pass goes on,
+  // with nothing new to draw until a step.
   EXPECT_FALSE(window_events.focus_lost);
   EXPECT_TRUE(play_one_pass(run, record_render));
   EXPECT_EQ(renders.size(), 2u);
+  pending_ticks = 1;
+  EXPECT_TRUE(play_one_pass(run, record_render));
+  EXPECT_EQ(renders.size(), 3u);
+}
+
+// Whatever paused the game, P brings the board back in the pass that ends
+// the pause: "Paused" never lingers until the next step.
+TEST_F(GameLoop, TheBoardIsDrawnAtOnceWhenAnyPauseEnds) {
+  struct Case {
+    const char* cause;
+    void (*start)(GameRun&);
+  };
+  const Case cases[] = {
+      {"a lost focus", [](GameRun&) { window_events.focus_lost = true; }},
+      {"P", [](GameRun&) {
+         simulate_keypress(KEY_P << 8);
+         pending_ticks = 1;
+       }},
+      {"a stall", [](GameRun& r) {
+         pending_ticks = 1;
+         r.last_pass_end -= std::chrono::milliseconds(1200);
+       }},
+  };
+  for (const Case& c : cases) {
+    run = begin_game();
+    start_alone(game_board, 16, 20, UP, 3);
+    clear_keybuf();
+    renders.clear();
+    EXPECT_TRUE(play_one_pass(run, record_render)) << c.cause;  // the first drawing
+    renders.clear();
+    c.start(run);
+    answer_the_pause();
+    EXPECT_TRUE(play_one_pass(run, record_render)) << c.cause;
+    remove_int(answer_open_pause);
+    EXPECT_TRUE(pause_seen) << c.cause;
+    EXPECT_TRUE(!renders.empty() && renders.back().pause_answered)
+        << c.cause << ": the board was not drawn after the pause";
+    window_events.focus_lost = false;
+  }
 }
 
 // A stopped program (a suspended laptop, Ctrl-Z) comes back to a pile of
@@ -258,6 +302,32 @@ TEST_F(GameLoop, ASilenceOfOverASecondSinceTheLastPassIsAStallToo) {
   pending_ticks = 1;
   EXPECT_TRUE(play_one_pass(run, record_render));
   EXPECT_EQ(run.frame, 1);
+}
+
+// A display switch counts no step and is no stall however long it takes;
+// a stop of the process that fell in it is (SIGCONT says there was one).
+TEST_F(GameLoop, ASwitchIsNoStallButAStopDuringOneIs) {
+  count_continues();
+  struct Case {
+    std::chrono::milliseconds switched;
+    bool stopped;
+    bool pauses;
+  };
+  using std::chrono::milliseconds;
+  for (Case c : {Case{milliseconds(1500), false, false}, Case{milliseconds(1500), true, true},
+                 Case{milliseconds(0), true, true}}) {
+    run = begin_game();
+    start_alone(game_board, 16, 20, UP, 3);
+    pending_ticks = 1;
+    run.last_pass_end -= milliseconds(1500);
+    run.switch_time_seen -= c.switched;  // as if a switch of that length had ended since the last pass
+    if (c.stopped) raise(SIGCONT);
+    answer_the_pause();
+    EXPECT_TRUE(play_one_pass(run, record_render));
+    remove_int(answer_open_pause);
+    EXPECT_EQ(pause_seen, c.pauses) << c.switched.count() << " ms switched, stopped " << c.stopped;
+    EXPECT_EQ(run.frame, c.pauses ? 0 : 1) << c.switched.count() << " ms switched, stopped " << c.stopped;
+  }
 }
 
 TEST_F(GameLoop, AFocusLostBeforeTheGameIsForgotten) {

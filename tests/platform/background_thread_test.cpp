@@ -5,7 +5,10 @@
 
 #include <allegro.h>
 #include <allegro/platform/aintunix.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -121,6 +124,83 @@ TEST_F(BackgroundThread, PausingTheSoundLeavesOtherFunctionsRunning) {
   background_thread_pause_sound(true);
   EXPECT_TRUE(counted_after(passes, passes.load()));
   background_thread_pause_sound(false);
+}
+
+// A reader's pipe, waited on by the thread: what it read, and how often its
+// wait was cut short by a timer of its own.
+int reader_pipe[2] = {-1, -1};
+std::atomic<int> bytes_read{0};
+std::atomic<int> reader_due_ms{-1};
+
+int fill_reader(pollfd* into, int room) {
+  if (room < 1) return 0;
+  into[0] = {reader_pipe[0], POLLIN, 0};
+  return 1;
+}
+
+void serve_reader(const pollfd* descriptors, int count) {
+  char byte;
+  if (count == 1 && (descriptors[0].revents & POLLIN))
+    while (read(reader_pipe[0], &byte, 1) == 1) ++bytes_read;
+}
+
+int reader_due() { return reader_due_ms.load(); }
+
+const BackgroundReader kPipeReader{fill_reader, serve_reader, reader_due};
+
+class BackgroundReaders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe2(reader_pipe, O_NONBLOCK), 0);
+    bytes_read = 0;
+    reader_due_ms = -1;
+    ASSERT_TRUE(background_thread_add_reader(kPipeReader));
+    ASSERT_EQ(_unix_bg_man->register_func(count_pass), 0);
+  }
+  void TearDown() override {
+    _unix_bg_man->unregister_func(count_pass);
+    background_thread_remove_reader(kPipeReader);
+    close(reader_pipe[0]);
+    close(reader_pipe[1]);
+  }
+};
+
+// A byte written is read on the thread at once, with no nudge, and the
+// thread's passes stay as they were while the pipe is quiet.
+TEST_F(BackgroundReaders, AReadersDescriptorIsWaitedOnWithTheOthers) {
+  for (int byte = 1; byte <= 3; ++byte) {
+    ASSERT_EQ(write(reader_pipe[1], "x", 1), 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bytes_read.load() < byte && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_EQ(bytes_read.load(), byte);
+  }
+}
+
+TEST_F(BackgroundReaders, AReadersTimerShortensTheWait) {
+  std::this_thread::sleep_for(milliseconds(60));  // a long wait under way ends
+  const int seen = passes.load();
+  std::this_thread::sleep_for(milliseconds(300));
+  const int without_timer = passes.load() - seen;
+  reader_due_ms = 5;
+  background_thread_nudge();
+  std::this_thread::sleep_for(milliseconds(10));
+  const int seen_again = passes.load();
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_GT(passes.load() - seen_again, 2 * without_timer + 10) << "without the timer: " << without_timer;
+}
+
+TEST_F(BackgroundReaders, AReaderTakenAwayIsCalledNoMore) {
+  background_thread_remove_reader(kPipeReader);
+  ASSERT_EQ(write(reader_pipe[1], "x", 1), 1);
+  std::this_thread::sleep_for(milliseconds(150));
+  EXPECT_EQ(bytes_read.load(), 0);
+  EXPECT_TRUE(background_thread_add_reader(kPipeReader));
+  EXPECT_TRUE(background_thread_add_reader(kPipeReader));  // once only, and still true
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (bytes_read.load() < 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(1));
+  EXPECT_EQ(bytes_read.load(), 1);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/shell_quote.h"
+
 TempWorkDir::TempWorkDir() {
   char here[4096];
   if (!getcwd(here, sizeof here)) throw std::runtime_error("getcwd");
@@ -21,7 +23,7 @@ TempWorkDir::TempWorkDir() {
 
 TempWorkDir::~TempWorkDir() {
   if (chdir(previous_.c_str()) != 0) return;
-  std::string command = "rm -rf '" + path_ + "'";
+  std::string command = "rm -rf " + shell_quoted(path_);
   if (std::system(command.c_str()) != 0) return;
 }
 

@@ -2,7 +2,7 @@
 """Writes small MPEG-1 Layer I files for the audio tests (no common encoder
 writes Layer I, and none writes it in free format).
 
-Usage: tools/make_layer1.py OUT_DIR
+Usage: tools/fixture_makers/make_layer1.py OUT_DIR
 
 The music is made directly in the subband domain: a few of the 32 subbands
 of each channel carry a slow sine each (the other channel a different set),

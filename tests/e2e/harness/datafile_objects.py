@@ -53,7 +53,7 @@ def datafile_bytes(magic, stream, password):
 
 
 def read_datafile(path, password):
-    """The magic and the objects of an unpacked data file (as tools/make_datafile.sh writes it)."""
+    """The magic and the objects of an unpacked data file (as tools/asset_makers/make_datafile.sh writes it)."""
     with open(path, "rb") as f:
         raw = f.read()
     stream = xor_with_password(raw[4:], password)

@@ -1,8 +1,7 @@
-#!/usr/bin/python3
 """Installs the Debian package into a scratch Debian 12 root, plays it, and
 removes it again.
 
-Usage, as root: tools/with-display python3 tools/check_deb_in_root.py ROOT DEB
+Usage, as root: tools/with-display python3 -m tools.checks.check_deb_in_root ROOT DEB
 ROOT is a throw-away root from `debootstrap --variant=minbase bookworm ROOT`;
 this script changes it (the package's dependencies stay installed), mounting
 /proc, /dev and the host's X socket folder into it while it runs.
@@ -22,19 +21,16 @@ import shutil
 import stat
 import subprocess
 import sys
-import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-import game_harness as h  # noqa: E402
+from tests.e2e.harness.autopilot import steer_to_bottle
+from tests.e2e.harness.game_process import GameProcess
+from tests.e2e.harness.play import leave_game_over
+from tests.e2e.harness.screens import main_menu_shown, move_highlight_to, set_speed
+from tools.pylib.debian_root import mount_host_into, point_apt_at_debian, unmount
 
 PLAYER = "player"
 # What apt, dpkg and the player may change; everything else is compared.
 UNCOMPARED = ("proc", "dev", "sys", "run", "tmp", "home", "var/lib/apt", "var/lib/dpkg", "var/cache", "var/log")
-SOURCES = """deb http://deb.debian.org/debian bookworm main
-deb http://deb.debian.org/debian bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-"""
 
 
 def in_root(root, *command, **options):
@@ -62,7 +58,7 @@ def snapshot(root):
 
 def play_a_game(root, launch):
     """Starts the game with the login-shell command `launch` and plays to a bottle and into the table."""
-    with h.GameRun(args=[], data_file=None) as run:
+    with GameProcess(args=[], data_file=None) as run:
         wrapper = os.path.join(run.folder, "in-root")
         with open(wrapper, "w") as out:
             out.write("#!/bin/sh\nexec chroot %s runuser -l %s -w DISPLAY -c %s\n"
@@ -72,16 +68,16 @@ def play_a_game(root, launch):
         before = len(run.log())
         run.start(program=wrapper)
         run.wait_for_log("DATAFILE:All objects loaded OK!\n", timeout=60, after=before)
-        run.wait_for_screen(h.main_menu_shown, timeout=30, what="the main menu")
-        h.set_speed(run, 3)
-        h.move_highlight_to(run, 0)
+        run.wait_for_screen(main_menu_shown, timeout=30, what="the main menu")
+        set_speed(run, 3)
+        move_highlight_to(run, 0)
         since = len(run.log())
         run.key("Return")
         run.wait_for_log("GAME:Installing Timer:", after=since)
-        h.steer_to_bottle(run, timeout=90, after=since)
+        steer_to_bottle(run, timeout=90, after=since)
         run.key("Escape")
         run.wait_for_log("GAME_QUIT", after=since)
-        points, place = h.leave_game_over(run, name_keys=("P", "l", "a", "y", "Return"))
+        points, place = leave_game_over(run, name_keys=("P", "l", "a", "y", "Return"))
         assert points == 3 and place != 50, (points, place)
         run.key("Escape")
         status = run.wait_exit()
@@ -97,28 +93,6 @@ def desktop_exec(root):
             if line.startswith("Exec="):
                 return line[len("Exec="):].strip()
     raise AssertionError("the desktop entry has no Exec line")
-
-
-def mount_host_into(root, mounts):
-    """Mounts /proc, the host's /dev and its X socket folder into `root`, adding each
-    mount point to `mounts` (so that a failure part way still leaves them listed)."""
-    for source, target, options in (("proc", "proc", ["-t", "proc"]), ("/dev", "dev", ["--bind"]),
-                                    ("/tmp/.X11-unix", "tmp/.X11-unix", ["--bind"])):
-        os.makedirs(os.path.join(root, target), exist_ok=True)
-        subprocess.run(["mount"] + options + [source, os.path.join(root, target)], check=True)
-        mounts.append(os.path.join(root, target))
-
-
-def unmount(mounts):
-    for target in reversed(mounts):
-        subprocess.run(["umount", "--lazy", target])
-
-
-def point_apt_at_debian(root):
-    """The root's apt sources: Debian 12 with its updates, and the host's name server."""
-    shutil.copyfile("/etc/resolv.conf", os.path.join(root, "etc/resolv.conf"))
-    with open(os.path.join(root, "etc/apt/sources.list"), "w") as out:
-        out.write(SOURCES)
 
 
 def main():

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Assembles Bramwick's data file with Allegro's `dat` tool.
 #
-# Usage: tools/make_datafile.sh PASSWORD OUT_FILE ASSET_DIR [options]
+# Usage: tools/asset_makers/make_datafile.sh PASSWORD OUT_FILE ASSET_DIR [options]
 #   PASSWORD   the data-file password (seven lower-case letters or digits)
 #   OUT_FILE   the data file to write (replaced only when assembling succeeded)
 #   ASSET_DIR  folder with art/*.tga, theme.mp3 and Vera.ttf (the repository's assets/)

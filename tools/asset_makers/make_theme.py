@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Composes and synthesises Bramwick's theme tune: a looping 20-bar A-minor groove.
 
-Usage: /usr/bin/python3 tools/make_theme.py [--wav OUT.wav] [--mp3 OUT.mp3]
+Usage: /usr/bin/python3 tools/asset_makers/make_theme.py [--wav OUT.wav] [--mp3 OUT.mp3]
   --wav writes the 16-bit 44.1 kHz stereo PCM; --mp3 also encodes it with
   `lame -b 128` (CBR 128 kbit/s). With no option the MP3 goes to assets/theme.mp3.
 
@@ -312,7 +312,7 @@ def main():
     options = dict(zip(args[::2], args[1::2]))
     if not options:
         here = os.path.dirname(os.path.abspath(__file__))
-        options = {"--mp3": os.path.join(here, "..", "assets", "theme.mp3")}
+        options = {"--mp3": os.path.join(here, "..", "..", "assets", "theme.mp3")}
     frames = render()
     if "--wav" in options:
         write_wav(options["--wav"], frames)

@@ -1,9 +1,8 @@
-#!/usr/bin/env python3
 """Runs the game once under valgrind's memcheck: start-up, one game, exit.
 
-Usage: tools/valgrind-run [BUILD_DIR]      (default: build)
+Usage: python3 -m tools.checks.valgrind_run [BUILD_DIR]      (default: build)
 
-The game from BUILD_DIR runs on a private Xvfb (tests/e2e/game_harness.py)
+The game from BUILD_DIR runs on a private Xvfb (tests/e2e/harness)
 with its sound going to a file: the main menu, New Game, a few turns, ESC,
 SPACE on the game-over box, SPACE on the high-score table, ESC in the menu.
 memcheck's report goes to BUILD_DIR/valgrind/memcheck.xml. The summary lists
@@ -18,14 +17,14 @@ import os
 import sys
 import xml.etree.ElementTree as ElementTree
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
 os.environ.setdefault("BRAMWICK_EXE", os.path.join(BUILD, "bramwick"))
 os.environ.setdefault("BRAMWICK_DATA_FILE", os.path.join(BUILD, "Data", "bram.dat"))
 
-from game_harness import GAME, GameRun  # noqa: E402  (needs the environment above)
+from tests.e2e.harness.build import GAME  # noqa: E402  (needs the environment above)
+from tests.e2e.harness.game_process import GameProcess  # noqa: E402
 
 REPORT = os.path.join(BUILD, "valgrind")
 SLOW = 300  # seconds to wait for anything under memcheck
@@ -94,7 +93,7 @@ def summarise(xml_path):
 
 def main():
     os.makedirs(REPORT, exist_ok=True)
-    with GameRun(args=["-debug"]) as run:
+    with GameProcess(args=["-debug"]) as run:
         run.start(program=launcher(run))
         code = play(run)
     print("game exit code under memcheck: %d" % code)

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Signals at random moments, from start-up to exit: no hang, no core dump.
 
 Each round starts the game with -debug (under its own Xvfb, sound to ALSA's
@@ -16,7 +15,7 @@ and SIGHUP even when this script was started with them ignored (nohup, a
 shell's background job), since a game keeps a signal ignored that it was
 started with.
 
-    python3 tools/signal_stress.py [--build build] [--signals 200] [--seed 1] [--kind "name entry"]
+    python3 -m tools.checks.signal_stress [--build build] [--signals 200] [--seed 1] [--kind "name entry"]
 
 Exits with 1 when any round went wrong; each such round is listed.
 """
@@ -29,12 +28,9 @@ import sys
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-
-from fault_helpers import signal_ending_problems, wait_for_menu, menu_key  # noqa: E402
-from game_harness import (AMBER, CREDITS_GREEN, GameRun, game_over_box_shown,  # noqa: E402
-                          highscore_table_shown, main_menu_shown, reach_name_entry)
+from tests.e2e.harness.game_process import GameProcess, signal_ending_problems
+from tests.e2e.harness.play import menu_key, reach_name_entry, wait_for_menu
+from tests.e2e.harness.screens import AMBER, CREDITS_GREEN, game_over_box_shown, highscore_table_shown, main_menu_shown
 
 QUIT_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 NAME_BOX = (80, 50, 400, 93)
@@ -95,7 +91,7 @@ class Round:
     def __init__(self, number, chance, exe, data_file):
         self.number = number
         self.chance = chance
-        self.run = GameRun(args=["-debug"], data_file=data_file)
+        self.run = GameProcess(args=["-debug"], data_file=data_file)
         self.exe = exe
         self.sent = None  # seconds after the start at which the signal reached the running game
 

@@ -2,10 +2,10 @@
 # Makes the small MP3 and MP2 files the audio tests decode. The references
 # the tests compare against are not stored: the tests run
 # `mpg123 --no-gapless -s FILE` on these files themselves.
-# Needs sox, lame, twolame and python3. Usage: tools/make_mp3_fixtures.sh [out-dir]
+# Needs sox, lame, twolame and python3. Usage: tools/fixture_makers/make_mp3_fixtures.sh [out-dir]
 # The noise is not seeded: a rerun writes different (equally good) files.
 set -eu
-out=${1:-$(dirname "$0")/../tests/fixtures/mp3}
+out=${1:-$(dirname "$0")/../../tests/fixtures/mp3}
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws every picture of Bramwick and writes them as 24-bit TGA files.
 
-Usage: /usr/bin/python3 tools/make_art.py [OUT_DIR]   (default: assets/art beside this script)
+Usage: /usr/bin/python3 tools/asset_makers/make_art.py [OUT_DIR]   (default: assets/art)
 
 Standard library only, and deterministic: the same script always writes the
 same bytes. Magenta (255, 0, 255) is the library's mask colour and marks the
@@ -358,7 +358,7 @@ def logo():
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets", "art")
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "assets", "art")
     os.makedirs(out_dir, exist_ok=True)
     rng = random.Random(20240611)
     for frame in range(SNAKE_FRAMES):

@@ -1,0 +1,1 @@
+"""Benchmarks and timing programs; the Python ones run as modules from the top of the tree."""

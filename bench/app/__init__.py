@@ -1,0 +1,1 @@
+"""What the whole program costs: start-up, memory, each screen's share of a core, a first play."""

@@ -1,0 +1,1 @@
+"""The game's pace and key latency in the real program."""

@@ -1,0 +1,1 @@
+"""Developer tools: the commands at this level, checks, asset and fixture makers, shared Python."""
