@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/library_internals.h"
@@ -16,6 +17,9 @@ constexpr int kMostLibraryDrivers = 8;
 // many calls; it gets at most this many in one pass and then starts afresh.
 constexpr int kMostCatchUpCalls = 1000;
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
+// The library's retrace count goes up this often when the screen's refresh
+// rate is not known, as the X driver's never is.
+constexpr int kRetracesPerSecondUnknown = 70;
 
 struct Timer {
   void (*proc)() = nullptr;
@@ -56,6 +60,8 @@ Clock::Clock() {
 }
 
 Clock clock_state;
+
+std::atomic<int64_t> retraces_from{0};  // steady nanoseconds the retrace count starts from
 
 int64_t now_ns() {
   timespec now;
@@ -104,7 +110,19 @@ void* timer_loop(void*) {
   return nullptr;
 }
 
+// The retrace count as the time since the driver started says it should
+// be. Kept up to date by every rest, which is how the library waits for it
+// (vsync rests a millisecond at a time until it moves): a thread that ticked
+// it 70 times a second would wake the process that often for nothing.
+void bring_retrace_count_up() {
+  const int rate = get_refresh_rate() > 0 ? get_refresh_rate() : kRetracesPerSecondUnknown;
+  const int64_t retraces = (now_ns() - retraces_from.load()) * rate / kNanosecondsPerSecond;
+  retrace_count = static_cast<int>(retraces);
+}
+
 int start() {
+  retraces_from = now_ns();
+  retrace_count = 0;
   pthread_mutex_lock(&clock_state.lock);
   clock_state.stopping = false;
   for (Timer& timer : clock_state.timers) timer = Timer{};
@@ -170,12 +188,16 @@ void remove_param_int(void (*proc)(void*), void* param) { remove(nullptr, proc, 
 void rest_for(unsigned int milliseconds, void (*callback)()) {
   const int64_t until = now_ns() + static_cast<int64_t>(milliseconds) * 1000000;
   if (callback) {
-    while (now_ns() < until) callback();
+    while (now_ns() < until) {
+      callback();
+      bring_retrace_count_up();
+    }
     return;
   }
   timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000};
   while (nanosleep(&pause, &pause) != 0) {
   }
+  bring_retrace_count_up();
 }
 
 TIMER_DRIVER driver = {

@@ -1,7 +1,9 @@
 // The library's timers on a thread of the game's own, which sleeps until
 // the next installed timer is due and, while none is installed, until one
 // is. The library's own timer thread wakes about 36 times a second whatever
-// it has to time.
+// it has to time. The library's retrace count moves at its rate (70 a
+// second here) as seen by whoever waits for it through rest or vsync; it is
+// not ticked while nobody rests.
 #pragma once
 
 // Puts the game's timer driver at the head of the system driver's list of

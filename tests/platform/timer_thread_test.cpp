@@ -62,4 +62,25 @@ TEST(TimerThread, InstallingAgainChangesThePeriod) {
   EXPECT_GT(calls.load(), 0);
 }
 
+// The library's vsync rests a millisecond at a time until the retrace
+// count moves (setting a palette waits so): the count must move for whoever
+// rests, at 70 a second.
+TEST(TimerThread, TheRetraceCountMovesForWhoRests) {
+  rest(1);
+  const int before = retrace_count;
+  const auto start = std::chrono::steady_clock::now();
+  rest(200);
+  const int moved = retrace_count - before;
+  EXPECT_GE(moved, 10) << "70 a second";
+  EXPECT_LE(moved, 70 * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() + 1);
+  const int last = retrace_count;
+  int rests = 0;
+  while (retrace_count == last && rests < 1000) {
+    rest(1);
+    ++rests;
+  }
+  EXPECT_NE(retrace_count, last) << "a wait for the next retrace never ends";
+  EXPECT_LE(rests, 30) << "a retrace comes every 14 ms";
+}
+
 }  // namespace
