@@ -89,7 +89,7 @@ bool work_off_pending_ticks(GameRun& run) {
 
 void wait_for_tick() {
   // Keys wait in the buffer for the next tick, so they are no reason to wake.
-  while (pending_ticks <= 0 && !window_closing() && !window_events.focus_lost) wake_wait();
+  while (pending_ticks <= 0 && !window_closing() && !window_events.focus_lost) wake_wait_not_for_keys();
 }
 
 bool stalled(const GameRun& run) {

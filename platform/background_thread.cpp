@@ -94,7 +94,7 @@ int wait_limit_ms() {
   for (const BackgroundReader& reader : manager.readers) {
     if (reader.due_in_ms == nullptr) continue;
     const int due = reader.due_in_ms();
-    if (due >= 0 && due < limit) limit = due;
+    if (due >= 0 && (limit == kSleepsForEver || due < limit)) limit = due;
   }
   return limit;
 }

@@ -52,6 +52,14 @@ void drain() {
 
 int sleep_limit_ms() { return now_ms() - last_key_ms.load() < kKeyLandingMs ? kNapMs : kSafetyNetMs; }
 
+void sleep_for_signal(int limit_ms) {
+  if (wake_pipe[0] < 0) return;
+  pollfd readable{wake_pipe[0], POLLIN, 0};
+  poll(&readable, 1, limit_ms);
+  drain();
+  if (wake_service) wake_service();
+}
+
 }  // namespace
 
 int wake_install() {
@@ -75,12 +83,8 @@ void wake_signal() {
   errno = saved;
 }
 
-void wake_wait() {
-  if (wake_pipe[0] < 0) return;
-  pollfd readable{wake_pipe[0], POLLIN, 0};
-  poll(&readable, 1, sleep_limit_ms());
-  drain();
-  if (wake_service) wake_service();
-}
+void wake_wait() { sleep_for_signal(sleep_limit_ms()); }
+
+void wake_wait_not_for_keys() { sleep_for_signal(kSafetyNetMs); }
 
 void wake_set_service(void (*service)()) { wake_service = service; }

@@ -21,6 +21,14 @@ void wake_signal();
 // ends the sleep at once, so nothing is missed. Spurious returns are allowed.
 void wake_wait();
 
-// Has wake_wait run `service` on its own thread each time it wakes, before it
+// As wake_wait, for a screen that does not look at the key buffer when it
+// wakes (a running game takes its keys at its next step): a key wakes it
+// once, with none of the short naps wake_wait takes after a key, so that a
+// steered game wakes once a step and once a key. The keys that every screen
+// serves (wake_set_service) are counted before their signal, so they are
+// served at once all the same.
+void wake_wait_not_for_keys();
+
+// Has wake_wait (and wake_wait_not_for_keys) run `service` on its own thread each time it wakes, before it
 // returns: the work that keys ask of every screen alike (ui/hot_keys).
 void wake_set_service(void (*service)());

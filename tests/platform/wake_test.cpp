@@ -74,6 +74,31 @@ TEST(Wake, InstallingTwiceKeepsOneCallback) {
   EXPECT_EQ(readkey() >> 8, KEY_A);
 }
 
+// A running game takes its keys at its next step: after a key, its wait
+// sleeps until the next signal, not in the millisecond naps a screen that
+// reads the key buffer takes while the key lands.
+TEST(Wake, AWaitNotForKeysTakesNoNapsAfterAKey) {
+  ASSERT_EQ(wake_install(), 0);
+  clear_keybuf();
+  simulate_keypress(KEY_A << 8 | 'a');  // a key landing: wake_wait would nap now
+  forget_earlier_signals();
+  std::atomic<bool> arrived{false};
+  int sleeps = 0;
+  {
+    Later later([&] {
+      arrived = true;
+      wake_signal();
+    });
+    while (!arrived) {
+      wake_wait_not_for_keys();
+      ++sleeps;
+    }
+  }
+  // Naps of a millisecond over the 100 ms before the signal would be dozens.
+  EXPECT_LE(sleeps, 3);
+  clear_keybuf();
+}
+
 TEST(KeyWait, AKeyFromAnotherThreadEndsTheWait) {
   clear_keybuf();
   forget_earlier_signals();
