@@ -38,6 +38,27 @@ constexpr int kColourDepth = 16;
 // Where the kernel puts its event devices, the pads among them.
 constexpr const char* kPadFolder = "/dev/input";
 
+// The ALSA driver's fragments: 2048 frames (46 ms at 44100 Hz), three to
+// the card's buffer (139 ms of sound queued; the library's own 1024 by five
+// queue 116 ms). Each fragment is one wake-up of the background thread, so
+// the larger fragment halves them; the buffer is what a late pass may eat
+// into before the card runs dry.
+constexpr int kSoundFragmentFrames = 2048;
+constexpr int kSoundFragments = 3;
+
+// Installs the sound (or not) and has the background thread feed the ALSA
+// driver at its fragments' own pace. Another driver is fed every 10 ms as
+// before: how much it writes a pass is not known.
+void start_sound(bool on) {
+  set_config_int("sound", "alsa_fragsize", kSoundFragmentFrames);
+  set_config_int("sound", "alsa_numfrags", kSoundFragments);
+  background_thread_sound_starting(true);  // what the driver registers is the sound's
+  sound_bank.set_enabled(on ? 1 : 0);      // before the graphics mode
+  background_thread_sound_starting(false);
+  if (digi_driver == nullptr || digi_driver->id != DIGI_ALSA || digi_driver->buffer_size == nullptr) return;
+  background_thread_pace_sound(digi_driver->buffer_size(), get_mixer_frequency(), kSoundFragments - 1);
+}
+
 // The library starts only on an X display; without one every later call of
 // it would crash, and there is no window for a message box. It also fails
 // when memory runs out, and says so only through errno.
@@ -149,9 +170,7 @@ int main(int argc, char** argv) {
   // Pads make keys, so the keyboard comes first; they are read on the
   // background thread, so its takeover is known first. No pad is no error.
   gamepad_start(kPadFolder, std::getenv("BRAMWICK_GAMEPAD"));
-  background_thread_sound_starting(true);         // what the driver registers is the sound's
-  sound_bank.set_enabled(options.sound ? 1 : 0);  // before the graphics mode
-  background_thread_sound_starting(false);
+  start_sound(options.sound);
   display_request.window = options.window;
   display_request.scale = options.scale;
 

@@ -14,6 +14,7 @@
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "game/board.h"
+#include "platform/background_thread.h"
 #include "platform/display.h"
 #include "scores/highscore_table.h"
 #include "ttf/ttf.h"
@@ -194,6 +195,7 @@ int load_resources() {
   if (!load_snake_frames() || !load_obstacle_and_bottle_pictures() || !load_wall(entries)) return 1;
   credits_logo = load_tga("Data/bram.dat#Logo", nullptr);  // optional: the credits leave it out
   sound_bank.play(SND_MAIN_THEME);                         // the tune starts while "Loading" is still up
+  background_thread_sound_now();                           // at once, not with the next fragment due
   if (!load_fonts(entries)) return 1;
 
   debug_log.write_line("DATAFILE:All objects loaded OK!", -1);

@@ -18,10 +18,16 @@ namespace {
 // The X input handler sleeps until the server writes, or until Xlib holds
 // an event that it took off the connection on another thread (looked at
 // just before the sleep; a drawn picture nudges a pass at once). A running
-// sound driver writes one fragment per pass, so it must come round well
-// within a fragment, or the card runs dry.
+// sound driver writes one fragment per pass, so its passes come when the
+// card has room for the next fragment: at the fragment's pace, once the
+// driver's fragment and rate are known, and every 10 ms until they are.
 constexpr int kSleepsForEver = -1;
 constexpr int kWithSoundSleepMs = 10;
+// The sound's passes come this much faster than the fragments' own pace, so
+// that a card whose clock runs a little fast never runs dry: a pass that
+// finds the card full writes nothing.
+constexpr int64_t kSoundPaceMargin = 200;  // one part in 200
+constexpr int64_t kNanosecondsPerMs = 1000000;
 // Never more often than the library's own thread, whatever the descriptors
 // report (a connection closed under the poll reports at once, forever).
 constexpr int kShortestPassMs = 1;
@@ -40,6 +46,14 @@ struct Manager {
   bool sound_starting = false;
   bool sound_paused = false;
   bool looks_often = false;  // no connection to sleep on: look as often as the library's own
+  // The sound's pace: the time one fragment lasts (0: not known), how many
+  // fragments the card's buffer takes beyond the one playing, and the
+  // passes made since `sound_from`, the moment the pace was last set off.
+  int64_t fragment_ns = 0;
+  int fragments_ahead = 0;
+  int64_t sound_from = 0;
+  int64_t sound_passes = 0;
+  bool sound_sets_off = true;  // the next pass sets the pace off afresh
   pthread_t thread{};
   bool running = false;
   std::atomic<bool> stopping{false};
@@ -66,15 +80,47 @@ bool runs(int slot) {
   return manager.functions[slot] != nullptr && !(manager.is_sound[slot] && manager.sound_paused);
 }
 
-int sleep_limit_ms() {
-  pthread_mutex_lock(&manager.lock);
-  bool sound_runs = false;
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Call with the lock held.
+bool sound_runs() {
   for (int slot = 0; slot < kMostFunctions; ++slot)
-    sound_runs = sound_runs || (manager.is_sound[slot] && runs(slot));
+    if (manager.is_sound[slot] && runs(slot)) return true;
+  return false;
+}
+
+// When the sound's next pass is due: the card's buffer kept full from the
+// moment the pace set off, a fragment at a time. Call with the lock held.
+int64_t next_sound_pass_ns() {
+  if (manager.sound_sets_off) return 0;
+  const int64_t owed = manager.sound_passes - manager.fragments_ahead;
+  const int64_t period = manager.fragment_ns - manager.fragment_ns / kSoundPaceMargin;
+  return owed <= 0 ? manager.sound_from : manager.sound_from + owed * period;
+}
+
+// The sleep's length, and whether it is the sound's: a pass that ends it
+// then feeds the sound alone.
+struct SleepLimit {
+  int ms;
+  bool sound;
+};
+
+SleepLimit sleep_limit() {
+  pthread_mutex_lock(&manager.lock);
+  const bool sound = sound_runs();
   const bool looks_often = manager.looks_often;
+  const bool paced = manager.fragment_ns > 0;
+  const int64_t due = next_sound_pass_ns();
   pthread_mutex_unlock(&manager.lock);
-  if (looks_often) return kShortestPassMs;
-  return sound_runs ? kWithSoundSleepMs : kSleepsForEver;
+  if (looks_often) return {kShortestPassMs, false};
+  if (!sound) return {kSleepsForEver, false};
+  if (!paced) return {kWithSoundSleepMs, false};
+  const int64_t wait = due - now_ns();
+  // Rounded up: a pass that came early would find nothing due and sleep again.
+  return {wait <= 0 ? 0 : static_cast<int>((wait + kNanosecondsPerMs - 1) / kNanosecondsPerMs), true};
 }
 
 void drain_nudges() {
@@ -89,17 +135,20 @@ bool same_reader(const BackgroundReader& a, const BackgroundReader& b) {
 
 // The wait's length: the thread's own, or shorter for a reader's timer.
 // Call with the readers' lock held.
-int wait_limit_ms() {
-  int limit = sleep_limit_ms();
+SleepLimit wait_limit() {
+  SleepLimit limit = sleep_limit();
   for (const BackgroundReader& reader : manager.readers) {
     if (reader.due_in_ms == nullptr) continue;
     const int due = reader.due_in_ms();
-    if (due >= 0 && (limit == kSleepsForEver || due < limit)) limit = due;
+    if (due >= 0 && (limit.ms == kSleepsForEver || due < limit.ms)) limit = {due, false};
   }
   return limit;
 }
 
-void sleep_until_work() {
+// Sleeps until there is work; false when only the sound's time came, so
+// that the pass feeds the sound and leaves the rest (the input handler's
+// round trip to the server) alone.
+bool sleep_until_work() {
   pollfd watched[kMostWatched] = {{manager.nudge_pipe[0], POLLIN, 0}, {x_connection_fd(), POLLIN, 0}};
   int count = watched[1].fd >= 0 ? 2 : 1;
   pthread_mutex_lock(&manager.readers_lock);
@@ -112,22 +161,47 @@ void sleep_until_work() {
     count += counts[slot];
   }
   // An event Xlib already read would not make the descriptor readable.
-  const int limit = x_connection_events_queued() ? 0 : wait_limit_ms();
+  const SleepLimit limit = x_connection_events_queued() ? SleepLimit{0, false} : wait_limit();
   pthread_mutex_unlock(&manager.readers_lock);
-  poll(watched, count, limit);
+  const int ready = poll(watched, count, limit.ms);
   drain_nudges();
   pthread_mutex_lock(&manager.readers_lock);
   for (int slot = 0; slot < kMostReaders; ++slot) {
     if (manager.readers[slot].serve != nullptr) manager.readers[slot].serve(watched + firsts[slot], counts[slot]);
   }
   pthread_mutex_unlock(&manager.readers_lock);
+  return !(ready == 0 && limit.sound);
 }
 
-void run_functions() {
+// Call with the lock held. True when the sound's pass is due now; counts it.
+bool sound_pass_due() {
+  if (manager.fragment_ns <= 0) return true;  // no pace known: every pass
+  const int64_t now = now_ns();
+  // Set off afresh at the start, after a pause, and after a stall longer
+  // than the card's buffer (the passes it missed are not made up in a burst).
+  const int64_t late = now - next_sound_pass_ns();
+  if (manager.sound_sets_off || late > (manager.fragments_ahead + 1) * manager.fragment_ns) {
+    manager.sound_sets_off = false;
+    manager.sound_from = now;
+    manager.sound_passes = 0;
+  } else if (late < 0) {
+    return false;
+  }
+  ++manager.sound_passes;
+  return true;
+}
+
+void run_functions(bool everything) {
   pthread_mutex_lock(&manager.lock);
   while (manager.disabled > 0) pthread_cond_wait(&manager.enabled, &manager.lock);
-  for (int slot = 0; slot < kMostFunctions; ++slot) {
-    if (runs(slot)) manager.functions[slot](1);
+  const bool sound = sound_runs();
+  // The card's buffer is filled a fragment a pass until it is full.
+  for (int fragment = 0; fragment <= manager.fragments_ahead; ++fragment) {
+    const bool feed = sound && sound_pass_due();
+    for (int slot = 0; slot < kMostFunctions; ++slot) {
+      if (runs(slot) && (manager.is_sound[slot] ? feed : everything && fragment == 0)) manager.functions[slot](1);
+    }
+    if (!feed) break;
   }
   pthread_mutex_unlock(&manager.lock);
 }
@@ -142,7 +216,7 @@ void* background_loop(void*) {
   block_all_signals();  // signals belong to the main thread
   auto last_pass = std::chrono::steady_clock::now() - kShortestPass;
   while (!manager.stopping.load()) {
-    sleep_until_work();
+    const bool everything = sleep_until_work();
     const auto due = last_pass + kShortestPass;
     auto now = std::chrono::steady_clock::now();
     if (now < due) {
@@ -151,7 +225,7 @@ void* background_loop(void*) {
       now = std::chrono::steady_clock::now();
     }
     last_pass = now;
-    if (!manager.stopping.load()) run_functions();
+    if (!manager.stopping.load()) run_functions(everything);
   }
   return nullptr;
 }
@@ -260,8 +334,26 @@ void background_thread_sound_starting(bool starting) {
 void background_thread_pause_sound(bool paused) {
   pthread_mutex_lock(&manager.lock);
   manager.sound_paused = paused;
+  manager.sound_sets_off = true;  // the card ran dry meanwhile
   pthread_mutex_unlock(&manager.lock);
   background_thread_nudge();  // a sleep under way ends, and the next one has the new length
+}
+
+void background_thread_pace_sound(int frames_per_fragment, int frames_per_second, int fragments_ahead) {
+  pthread_mutex_lock(&manager.lock);
+  const bool known = frames_per_fragment > 0 && frames_per_second > 0;
+  manager.fragment_ns = known ? int64_t{frames_per_fragment} * 1000000000 / frames_per_second : 0;
+  manager.fragments_ahead = known && fragments_ahead > 0 ? fragments_ahead : 0;
+  manager.sound_sets_off = true;
+  pthread_mutex_unlock(&manager.lock);
+  background_thread_nudge();
+}
+
+void background_thread_sound_now() {
+  pthread_mutex_lock(&manager.lock);
+  manager.sound_sets_off = true;
+  pthread_mutex_unlock(&manager.lock);
+  background_thread_nudge();
 }
 
 void background_thread_nudge() {

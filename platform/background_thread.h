@@ -21,8 +21,23 @@ void background_thread_look_often();
 
 // Between true and false, every function the library registers is the
 // sound driver's: call around install_sound. A sound driver known as such
-// is what makes the thread come round every 10 ms rather than every 50.
+// is what makes the thread come round unasked: every 10 ms until its pace
+// is known (background_thread_pace_sound).
 void background_thread_sound_starting(bool starting);
+
+// The sound driver writes one fragment of `frames_per_fragment` frames a
+// pass, played at `frames_per_second`, into a card that holds
+// `fragments_ahead` more beyond the one playing: from here on its functions
+// run when the next fragment is due (the card's buffer filled at once, then
+// a fragment a fragment's time, a little faster so that a card's fast clock
+// never leaves it dry), however the device takes what it is given; a file
+// receives the sound at its real rate. Their passes leave the input handler
+// alone. A fragment or rate of 0: back to every 10 ms.
+void background_thread_pace_sound(int frames_per_fragment, int frames_per_second, int fragments_ahead);
+
+// The sound's pace sets off afresh now, its buffer filled at once: call when
+// a sound starts, so that it starts no later than the next pass.
+void background_thread_sound_now();
 
 // True stops running the sound driver's functions (the card is fed nothing
 // and the thread sleeps as long as with no sound); false runs them again.

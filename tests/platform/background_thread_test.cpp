@@ -126,6 +126,79 @@ TEST_F(BackgroundThread, PausingTheSoundLeavesOtherFunctionsRunning) {
   background_thread_pause_sound(false);
 }
 
+// A sound driver fed at its fragments' pace: here 441 frames at 44100 a
+// second, 10 ms a fragment, with two more fragments to the card's buffer.
+class PacedSound : public BackgroundThread {
+ protected:
+  static constexpr int kFragmentFrames = 441;
+  static constexpr int kRate = 44100;
+  static constexpr int kAhead = 2;
+  void SetUp() override {
+    BackgroundThread::SetUp();
+    background_thread_sound_starting(true);
+    ASSERT_EQ(_unix_bg_man->register_func(count_sound_pass), 0);
+    background_thread_sound_starting(false);
+    background_thread_pace_sound(kFragmentFrames, kRate, kAhead);
+  }
+  void TearDown() override {
+    background_thread_pace_sound(0, 0, 0);
+    _unix_bg_man->unregister_func(count_sound_pass);
+    BackgroundThread::TearDown();
+  }
+  // Sound passes over `wall` from the moment the pace sets off afresh.
+  int sound_passes_over(milliseconds wall, bool nudging) {
+    const int seen = sound_passes.load();
+    background_thread_sound_now();
+    const auto end = std::chrono::steady_clock::now() + wall;
+    while (std::chrono::steady_clock::now() < end) {
+      if (nudging) background_thread_nudge();
+      std::this_thread::sleep_for(milliseconds(nudging ? 2 : 10));
+    }
+    return sound_passes.load() - seen;
+  }
+};
+
+// The card's buffer at once, then a fragment each 10 ms: 3 + 50 in 500 ms
+// (a little more, as the pace runs a little fast; a busy machine less).
+TEST_F(PacedSound, TheDriverRunsOnceAFragmentsTime) {
+  const int made = sound_passes_over(milliseconds(500), false);
+  EXPECT_GE(made, 30);
+  EXPECT_LE(made, kAhead + 1 + 52);
+}
+
+// A pass for a picture or for the server's input feeds no fragment early.
+TEST_F(PacedSound, NudgesBringNoFragmentEarly) {
+  const int seen = passes.load();
+  const int made = sound_passes_over(milliseconds(500), true);
+  EXPECT_GT(passes.load() - seen, 100) << "the nudges made passes";
+  EXPECT_GE(made, 30);
+  EXPECT_LE(made, kAhead + 1 + 52);
+}
+
+// A pass that only the sound's time woke runs the driver alone: the input
+// handler's round trip to the server is no part of it.
+TEST_F(PacedSound, TheSoundsOwnPassesLeaveTheOtherFunctionsAlone) {
+  std::this_thread::sleep_for(milliseconds(20));
+  const int seen = passes.load();
+  const int made = sound_passes_over(milliseconds(300), false);
+  EXPECT_GE(made, 15);
+  EXPECT_LE(passes.load() - seen, 2) << "the sound_now nudge's pass, at most";
+}
+
+// A sound that starts is fed at once: the card's whole buffer in one pass.
+// With fragments of 100 ms, three passes at the fragments' pace take 200 ms.
+TEST_F(PacedSound, ASoundThatStartsFillsTheBufferAtOnce) {
+  background_thread_pace_sound(10 * kFragmentFrames, kRate, kAhead);
+  std::this_thread::sleep_for(milliseconds(20));
+  const int seen = sound_passes.load();
+  const auto start = std::chrono::steady_clock::now();
+  background_thread_sound_now();
+  while (sound_passes.load() < seen + kAhead + 1 && std::chrono::steady_clock::now() - start < milliseconds(5000))
+    std::this_thread::sleep_for(milliseconds(1));
+  EXPECT_GE(sound_passes.load(), seen + kAhead + 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100)) << "sooner than the next fragment's time";
+}
+
 // A reader's pipe, waited on by the thread: what it read, and how often its
 // wait was cut short by a timer of its own.
 int reader_pipe[2] = {-1, -1};
