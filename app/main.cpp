@@ -50,11 +50,16 @@ constexpr int kSoundFragments = 3;
 // driver at its fragments' own pace. Another driver is fed every 10 ms as
 // before: how much it writes a pass is not known.
 void start_sound(bool on) {
-  set_config_int("sound", "alsa_fragsize", kSoundFragmentFrames);
-  set_config_int("sound", "alsa_numfrags", kSoundFragments);
+  // An override, not set_config_int: the library would write that into an
+  // allegro.cfg beside the program at its exit.
+  char settings[96];
+  const int length = std::snprintf(settings, sizeof settings, "[sound]\nalsa_fragsize = %d\nalsa_numfrags = %d\n",
+                                   kSoundFragmentFrames, kSoundFragments);
+  override_config_data(settings, length);
   background_thread_sound_starting(true);  // what the driver registers is the sound's
   sound_bank.set_enabled(on ? 1 : 0);      // before the graphics mode
   background_thread_sound_starting(false);
+  override_config_file(nullptr);
   if (digi_driver == nullptr || digi_driver->id != DIGI_ALSA || digi_driver->buffer_size == nullptr) return;
   background_thread_pace_sound(digi_driver->buffer_size(), get_mixer_frequency(), kSoundFragments - 1);
 }

@@ -6,6 +6,7 @@
 #include "platform/depth_convert.h"
 #include "platform/picture_fit.h"
 #include "platform/picture_presenter.h"
+#include "platform/x_connection.h"
 
 namespace {
 
@@ -111,5 +112,7 @@ BITMAP* display_picture() { return picture ? picture : screen; }
 
 void display_present() {
   if (picture) presenter.present(picture, screen);
-  background_thread_nudge();  // the pass sends the picture to the server
+  // Sent from here, the picture costs the background thread no pass; a pass
+  // sends it where that cannot be done.
+  if (!x_connection_send_drawing()) background_thread_nudge();
 }

@@ -51,6 +51,21 @@ bool x_connection_events_queued() {
   return queued;
 }
 
+bool x_connection_send_drawing() {
+  if (open_display.load() == nullptr) return false;
+  XLOCK();
+  Display* display = open_display.load();
+  bool sent = false;
+  if (display != nullptr) {
+    XFlush(display);
+    // What Xlib read while it wrote is in its queue, where a poll of the
+    // descriptor does not see it.
+    sent = XEventsQueued(display, QueuedAlready) == 0;
+  }
+  XUNLOCK();
+  return sent;
+}
+
 extern "C" Display* XOpenDisplay(const char* name) {
   using Open = Display* (*)(const char*);
   static const Open xlib_open = xlib<Open>("XOpenDisplay");

@@ -22,3 +22,8 @@ void x_connection_take_events();
 // True when Xlib holds events it has read off the connection and nobody has
 // taken yet: the descriptor will not say so. Takes the library's X lock.
 bool x_connection_events_queued();
+
+// Sends what the calling thread drew to the server at once, under the
+// library's X lock. False when there is no connection, or when Xlib holds
+// events it read meanwhile: the background thread must then come round.
+bool x_connection_send_drawing();
