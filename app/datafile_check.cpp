@@ -19,6 +19,7 @@ constexpr long kSkipBlock = 4096;
 // The library's lookup by name reads a name into a fixed buffer.
 constexpr long kLongestName = 255;
 constexpr long kBitmapHeaderBytes = 6;
+constexpr long kSampleHeaderBytes = 8;
 constexpr size_t kShownNameBytes = 40;
 constexpr size_t kLineBytes = 200;
 constexpr long kGrabberInfo = DAT_ID('i', 'n', 'f', 'o');
@@ -108,16 +109,39 @@ bool names_a_picture(const ObjectHead& head) {
   return false;
 }
 
+// Named as the logo and as no other picture: the one picture the game goes
+// on without, so one that is no picture is taken for a missing logo.
+bool names_only_the_logo(const ObjectHead& head) {
+  bool logo = false;
+  for (const std::string& name : head.names) {
+    if (ustricmp(name.c_str(), kLogoPicture) == 0)
+      logo = true;
+    else if (is_picture_name(name.c_str()))
+      return false;
+  }
+  return logo;
+}
+
+// The types the library's loader reads with a loader of its own that the
+// game does not look through (a nested data file is refused on its own).
+// Any other type it keeps as plain bytes.
+bool has_unchecked_loader(long type) {
+  for (long loaded : {DAT_FONT, DAT_MIDI, DAT_PATCH, DAT_FLI, DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_XC_SPRITE,
+                      DAT_PALETTE})
+    if (type == loaded) return true;
+  return false;
+}
+
 // The structural rules that need no look at the data; nullptr when they hold.
 const char* head_problem(const ObjectHead& head, int position) {
   if (head.long_name) return "a name longer than 255 bytes";
   if (head.unpacked < 0) return "packed on its own";
   if (head.stored != head.unpacked) return "its stored and unpacked sizes differ";
   if (head.type == DAT_FILE) return "a nested data file";
-  if (head.type != DAT_DATA && head.type != DAT_BITMAP && head.type != kGrabberInfo)
-    return "of a type the game never reads";
+  if (has_unchecked_loader(head.type)) return "of a type the game never reads";
   if ((position == kTuneEntry || position == kFontEntry) && head.type != DAT_DATA) return "not plain data";
-  if (names_a_picture(head) && head.type != DAT_DATA) return "a picture that is not plain data";
+  if (names_a_picture(head) && !names_only_the_logo(head) && head.type != DAT_DATA)
+    return "a picture that is not plain data";
   return nullptr;
 }
 
@@ -152,6 +176,19 @@ const char* bitmap_problem(const std::vector<unsigned char>& header, long size) 
   return nullptr;
 }
 
+// The library's sample loader makes a sample as long as the header says and
+// reads that much: the header must agree with the data that follows it.
+const char* sample_problem(const std::vector<unsigned char>& header, long size) {
+  int bits = static_cast<int16_t>(big_endian_word(&header[0]));
+  const long channels = bits < 0 ? 2 : 1;
+  if (bits < 0) bits = -bits;
+  const long length = (static_cast<long>(big_endian_word(&header[4])) << 16) | big_endian_word(&header[6]);
+  if (bits != 8 && bits != 16) return "a sample of a depth the library lacks";
+  if (length * channels * (bits / 8) != size - kSampleHeaderBytes)
+    return "a sample whose size disagrees with its data";
+  return nullptr;
+}
+
 // The log shows names and types as they are, but never a control character.
 std::string printable(std::string text) {
   for (char& c : text)
@@ -165,6 +202,9 @@ class ObjectWalk {
 
   // The data of the objects looked at so far, in bytes.
   long held_bytes() const { return held_bytes_; }
+  // Whether the logo can be read as a picture: there is one, and no object
+  // named as the logo is no picture.
+  bool logo_readable() const { return logo_seen_ && !logo_no_picture_; }
 
   DatafileVerdict check(int position, std::string* problem) {
     ObjectHead head;
@@ -181,12 +221,19 @@ class ObjectWalk {
       whole = read_bytes(file_, kBitmapHeaderBytes, &data_) &&
               skip_bytes(file_, head.stored - kBitmapHeaderBytes);
       if (whole) why = bitmap_problem(data_, head.stored);
-    } else if (!why && names_a_picture(head)) {
+    } else if (!why && head.type == DAT_SAMPLE && head.stored < kSampleHeaderBytes) {
+      why = "a sample without a header";
+    } else if (!why && head.type == DAT_SAMPLE) {
+      whole = read_bytes(file_, kSampleHeaderBytes, &data_) && skip_bytes(file_, head.stored - kSampleHeaderBytes);
+      if (whole) why = sample_problem(data_, head.stored);
+    } else if (!why && names_a_picture(head) && head.type == DAT_DATA) {
       whole = read_picture(head.stored, &why);
+      if (whole && names_only_the_logo(head)) note_logo(&why);
     } else if (!why) {
       whole = skip_bytes(file_, head.stored);
     }
     if (!whole) return DatafileVerdict::kUnreadable;
+    if (names_only_the_logo(head) && head.type != DAT_DATA) logo_no_picture_ = true;
     held_bytes_ += head.stored;
     if (!why) return DatafileVerdict::kUsable;
     describe(position, head, why, problem);
@@ -216,9 +263,22 @@ class ObjectWalk {
     return true;
   }
 
+  // A logo that is no picture at all is a missing logo; one whose header
+  // lies about a picture is refused as any picture is.
+  void note_logo(const char** why) {
+    if (*why && tga_is_no_picture(data_.data(), data_.size())) {
+      *why = nullptr;
+      logo_no_picture_ = true;
+    } else if (!*why) {
+      logo_seen_ = true;
+    }
+  }
+
   PACKFILE* file_;
   std::vector<unsigned char> data_;
   long held_bytes_ = 0;
+  bool logo_seen_ = false;
+  bool logo_no_picture_ = false;
 };
 
 // Opening a FIFO for reading would wait for a writer, and reading a device
@@ -233,7 +293,7 @@ long long regular_file_size(const char* path) {
   return regular ? static_cast<long long>(status.st_size) : -1;
 }
 
-DatafileVerdict walk_objects(PACKFILE* file, std::string* problem, long* held_bytes) {
+DatafileVerdict walk_objects(PACKFILE* file, std::string* problem, long* held_bytes, bool* logo_readable) {
   long magic = 0;
   long count = 0;
   if (!read_long(file, &magic) || magic != DAT_MAGIC || !read_long(file, &count) || count < 0)
@@ -251,12 +311,13 @@ DatafileVerdict walk_objects(PACKFILE* file, std::string* problem, long* held_by
     return DatafileVerdict::kRefused;
   }
   if (held_bytes) *held_bytes = walk.held_bytes();
+  if (logo_readable) *logo_readable = walk.logo_readable();
   return DatafileVerdict::kUsable;
 }
 
 }  // namespace
 
-DatafileVerdict check_datafile(const char* path, std::string* problem, long* held_bytes) {
+DatafileVerdict check_datafile(const char* path, std::string* problem, long* held_bytes, bool* logo_readable) {
   const long long size = regular_file_size(path);
   if (size < 0) return DatafileVerdict::kUnreadable;
   if (size > kMaxDatafileBytes) {
@@ -265,7 +326,7 @@ DatafileVerdict check_datafile(const char* path, std::string* problem, long* hel
   }
   PACKFILE* file = pack_fopen(path, F_READ_PACKED);
   if (!file) return DatafileVerdict::kUnreadable;
-  const DatafileVerdict verdict = walk_objects(file, problem, held_bytes);
+  const DatafileVerdict verdict = walk_objects(file, problem, held_bytes, logo_readable);
   pack_fclose(file);
   return verdict;
 }

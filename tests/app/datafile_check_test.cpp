@@ -60,13 +60,14 @@ std::string big_endian(uint32_t value) {
   return out;
 }
 
-// `bytes` with one more plain-data object at the end, named `name` (none
-// when empty), whose header claims `stored` bytes; the file holds `data` of them.
+// `bytes` with one more object at the end (plain data unless `type` says
+// otherwise), named `name` (none when empty), whose header claims `stored`
+// bytes; the file holds `data` of them.
 std::string with_object(const std::string& bytes, const std::string& name, uint32_t stored,
-                        const std::string& data) {
+                        const std::string& data, const std::string& type = "DATA") {
   std::string object;
   if (!name.empty()) object += "propNAME" + big_endian(static_cast<uint32_t>(name.size())) + name;
-  object += "DATA" + big_endian(stored) + big_endian(stored) + data;
+  object += type + big_endian(stored) + big_endian(stored) + data;
   std::string out = bytes + object;
   xor_with_password(out, bytes.size(), object.size());
   set_big_endian(out, kCountOffset, big_endian_at(bytes, kCountOffset) + 1);
@@ -197,6 +198,84 @@ TEST_F(DataFileCheck, ObjectsClaimingMoreThanTheBoundInAllAreRefusedFromTheHeade
   write_bytes(kCopy, with_object(whole, "", static_cast<uint32_t>(kMaxDatafileBytes), std::string(100, 'x')));
   EXPECT_EQ(check_datafile(kCopy, &problem), DatafileVerdict::kRefused);
   EXPECT_EQ(problem, "object 27 (\"\", type 'DATA') refused: more than 64 MiB of data in all");
+}
+
+}  // namespace
+
+namespace {
+
+// A sample object's header: bits (negative for stereo), frequency, length.
+std::string sample_header(int bits, uint32_t length) {
+  std::string header;
+  header += static_cast<char>((bits >> 8) & 0xFF);
+  header += static_cast<char>(bits & 0xFF);
+  header += std::string("\x1f\x40", 2);  // 8000 Hz
+  return header + big_endian(length);
+}
+
+// Objects of a type the game never reads are the library's to keep: a sample
+// passes when its header agrees with its data (the library's loader makes it
+// as long as the header says), an unknown type passes as plain bytes, and a
+// type the library reads with a loader of its own that the game does not
+// look through is still refused.
+TEST_F(DataFileCheck, ObjectsTheGameNeverReadsPassOnlyWhenTheLibraryCanKeepThemSafely) {
+  struct Case {
+    const char* what;
+    std::string type;
+    std::string data;
+    const char* problem;  // "" when usable
+  } cases[] = {
+      {"16-bit stereo sample", "SAMP", sample_header(-16, 3) + std::string(12, 'x'), ""},
+      {"8-bit mono sample", "SAMP", sample_header(8, 5) + std::string(5, 'x'), ""},
+      {"empty sample", "SAMP", sample_header(16, 0), ""},
+      {"unknown type", "ZZZZ", "anything", ""},
+      {"sample longer than its data", "SAMP", sample_header(16, 0x40000000) + std::string(4, 'x'),
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample whose size disagrees with its data"},
+      {"sample of negative length", "SAMP", sample_header(8, 0xFFFFFFF0u) + std::string(4, 'x'),
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample whose size disagrees with its data"},
+      {"sample at 12 bits", "SAMP", sample_header(12, 2) + std::string(4, 'x'),
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample of a depth the library lacks"},
+      {"sample without a header", "SAMP", "xx", "object 27 (\"Extra\", type 'SAMP') refused: a sample without a header"},
+      {"font", "FONT", std::string(40, 'x'), "object 27 (\"Extra\", type 'FONT') refused: of a type the game never reads"},
+      {"palette", "PAL ", std::string(40, 'x'),
+       "object 27 (\"Extra\", type 'PAL ') refused: of a type the game never reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    problem.clear();
+    EXPECT_EQ(check(with_object(whole, "Extra", static_cast<uint32_t>(c.data.size()), c.data, c.type)),
+              *c.problem == '\0');
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+// A "Logo" that is no picture at all is a missing logo; one whose header
+// lies about a picture is refused as before.
+TEST_F(DataFileCheck, ALogoThatIsNoPictureIsAMissingLogo) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DatafileVerdict verdict;
+    bool logo_readable;
+  } cases[] = {
+      {"the game's own file", whole, DatafileVerdict::kUsable, true},
+      {"a text after it", with_object(whole, "Logo", 29, std::string("This is a licence, not a TGA.")),
+       DatafileVerdict::kUsable, false},
+      {"a few bytes after it", with_object(whole, "LOGO", 3, "abc"), DatafileVerdict::kUsable, false},
+      {"a picture after it", with_object(whole, "Logo", 18 + 12, tga_picture(2, 2)), DatafileVerdict::kUsable,
+       true},
+      {"a lying picture after it",
+       with_object(whole, "Logo", 18, tga_picture(1, 1).substr(0, 18)), DatafileVerdict::kRefused, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(kCopy, c.bytes);
+    bool logo_readable = !c.logo_readable;
+    EXPECT_EQ(check_datafile(kCopy, &problem, nullptr, &logo_readable), c.verdict) << problem;
+    if (c.verdict == DatafileVerdict::kUsable) {
+      EXPECT_EQ(logo_readable, c.logo_readable);
+    }
+  }
 }
 
 }  // namespace
