@@ -24,7 +24,9 @@ constexpr long kMaxDatafileBytes = 64L * 1024 * 1024;
 // than kMaxDatafileBytes is refused before anything is read. Besides the
 // object list being whole, it requires: nothing after the last object (the
 // library's lookup by name reads on to the end), names of at most 255 bytes,
-// no object packed on its own, no nested data file and no object of a type
+// an object packed on its own judged by what it unpacks to (bounded as any
+// other, its packed bytes exactly as many as it says), no nested data file
+// and no object of a type
 // the library reads with a loader the game does not look through (fonts,
 // MIDI, patches, FLI, sprites, palettes); at most kMaxDatafileBytes of data
 // in all; entries 5 and 6 plain data; every bitmap of a depth the library

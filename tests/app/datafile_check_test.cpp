@@ -279,3 +279,72 @@ TEST_F(DataFileCheck, ALogoThatIsNoPictureIsAMissingLogo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game's own file with every object packed on its own (dat -c1): each
+// is judged by what it unpacks to, and holds as much as it does unpacked.
+TEST_F(DataFileCheck, AFilePackedObjectByObjectIsJudgedByWhatItUnpacksTo) {
+  write_bytes(kCopy, whole);
+  const std::string dat = std::string("dat -007 ") + kDataPassword + " -n0 ";
+  ASSERT_EQ(std::system((dat + "-c0 " + kCopy + " >/dev/null").c_str()), 0);
+  long held_plain = 0;
+  ASSERT_EQ(check_datafile(kCopy, &problem, &held_plain), DatafileVerdict::kUsable);
+  ASSERT_EQ(std::system((dat + "-c1 " + kCopy + " >/dev/null").c_str()), 0);
+  ASSERT_LT(file_bytes(kCopy).size(), whole.size() * 9 / 10);
+  long held_packed = 0;
+  bool logo_readable = false;
+  EXPECT_EQ(check_datafile(kCopy, &problem, &held_packed, &logo_readable), DatafileVerdict::kUsable) << problem;
+  EXPECT_EQ(held_packed, held_plain);
+  EXPECT_TRUE(logo_readable);
+}
+
+// `bytes` with one more object packed on its own: `stored` packed bytes
+// (the file holds `packed`) that claim to unpack to `unpacked`.
+std::string with_packed_object(const std::string& bytes, const std::string& type, uint32_t stored,
+                               uint32_t unpacked, const std::string& packed) {
+  std::string object = "propNAME" + big_endian(5) + "Extra" + type + big_endian(stored) +
+                       big_endian(0u - unpacked) + packed;
+  std::string out = bytes + object;
+  xor_with_password(out, bytes.size(), object.size());
+  set_big_endian(out, kCountOffset, big_endian_at(bytes, kCountOffset) + 1);
+  return out;
+}
+
+// A sample of 8 bits, 8000 Hz and 4 bytes "xxxx", packed by hand: eight
+// bytes as they are (flag 0xFF), then 'x' as it is and a copy of 3 bytes
+// from the ring's place 4086 where that 'x' went (flag 0x01).
+const std::string kPackedSample("\xff\x00\x08\x1f\x40\x00\x00\x00\x04\x01x\xf6\xf0", 13);
+
+TEST_F(DataFileCheck, APackedObjectMustUnpackToWhatItClaimsFromExactlyItsBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DatafileVerdict verdict;
+    const char* problem;
+  } cases[] = {
+      {"a sample as packed", with_packed_object(whole, "SAMP", 13, 12, kPackedSample), DatafileVerdict::kUsable, ""},
+      {"claiming one byte more than it unpacks to", with_packed_object(whole, "DATA", 13, 13, kPackedSample),
+       DatafileVerdict::kRefused,
+       "object 27 (\"Extra\", type 'DATA') refused: its packed data is not as long as it says"},
+      {"cut short by the end of the file", with_packed_object(whole, "DATA", 14, 13, kPackedSample),
+       DatafileVerdict::kUnreadable, ""},
+      {"one packed byte more than it unpacks from", with_packed_object(whole, "SAMP", 14, 12, kPackedSample + "y"),
+       DatafileVerdict::kRefused,
+       "object 27 (\"Extra\", type 'SAMP') refused: its packed data is not as long as it says"},
+      {"a sample header that lies once unpacked", with_packed_object(whole, "SAMP", 13, 11, kPackedSample),
+       DatafileVerdict::kRefused,
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample whose size disagrees with its data"},
+      {"claiming more than 64 MiB", with_packed_object(whole, "DATA", 13, 65u << 20, kPackedSample),
+       DatafileVerdict::kRefused, "object 27 (\"Extra\", type 'DATA') refused: more than 64 MiB of data in all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(kCopy, c.bytes);
+    problem.clear();
+    EXPECT_EQ(check_datafile(kCopy, &problem), c.verdict) << problem;
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
-"""Data files that the library loads without harm are not turned away: an
-extra object of a type the game never reads (a sample added with dat), and a
-"Logo" that is no picture, which the game takes for a missing logo."""
+"""Data files that the library loads without harm are not turned away: every
+object packed on its own (dat -c1), an extra object of a type the game never
+reads (a sample added with dat), and a "Logo" that is no picture, which the
+game takes for a missing logo."""
 
 import os
 import subprocess
@@ -30,6 +31,12 @@ class AcceptedDataFiles(VariantTest):
         listing = subprocess.run(["dat", "-007", PASSWORD, "-l", data], check=True, capture_output=True,
                                  text=True).stdout
         self.assertIn("SAMP - TONE_WAV", listing)
+        self.starts_to_the_main_menu(data)
+
+    def test_every_object_packed_on_its_own_is_judged_unpacked(self):
+        data = self.variant()
+        subprocess.run(["dat", "-007", PASSWORD, "-n0", "-c1", data], check=True, stdout=subprocess.DEVNULL)
+        self.assertLess(os.path.getsize(data), 0.9 * os.path.getsize(self.variant()))
         self.starts_to_the_main_menu(data)
 
     def test_a_logo_that_is_no_picture_is_a_missing_logo(self):
