@@ -7,13 +7,14 @@ import os
 import subprocess
 import unittest
 
-from game_harness import PASSWORD, GameRun
+from harness.build import PASSWORD
+from harness.game_process import GameProcess
 from test_datafile import ALL_LOADED, LOADED, NOT_A_FILE_OF_ITS_KIND, VariantTest, loading_lines, main_menu_shown
 
 
 class AcceptedDataFiles(VariantTest):
     def starts_to_the_main_menu(self, data_file):
-        with GameRun(args=["-debug", "-nosound"], data_file=data_file) as run:
+        with GameProcess(args=["-debug", "-nosound"], data_file=data_file) as run:
             run.start()
             run.wait_for_screen(main_menu_shown, what="the main menu")
             self.assertEqual(loading_lines(run.log()), [LOADED, ALL_LOADED])

@@ -7,9 +7,11 @@ import time
 import unittest
 import zlib
 
-import x_window
-from fault_helpers import play_one_bottle
-from game_harness import GameRun, decode_highscores, wait_for_name_entry
+from harness import x_window
+from harness.files import decode_highscores
+from harness.game_process import GameProcess
+from harness.play import play_one_bottle
+from harness.screens import wait_for_name_entry
 from test_replay_edges import replay_bytes
 
 PASSED = "GAME:HIGHSCORE: Player passed to highscores!"
@@ -53,7 +55,7 @@ def folder_state(folder):
 
 class ALinkAtTheReplaysFolder(unittest.TestCase):
     def test_no_replay_is_kept_and_nothing_behind_the_link_is_touched(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             elsewhere = os.path.join(run.folder, "elsewhere")
             os.mkdir(elsewhere)
             # A valid replay of no entry: sorting through the link would remove it.
@@ -79,7 +81,7 @@ class AFolderOfTheLargestReplays(unittest.TestCase):
     COPIES = 100
 
     def test_sorting_reads_only_their_headers(self):
-        with GameRun(args=["-nosound", "-debug"]) as run:
+        with GameProcess(args=["-nosound", "-debug"]) as run:
             big = os.path.join(run.folder, "largest.replay")
             with open(big, "wb") as out:
                 out.write(largest_replay(b"Zed", 1))
