@@ -24,14 +24,23 @@ constexpr long kMaxDatafileBytes = 64L * 1024 * 1024;
 // than kMaxDatafileBytes is refused before anything is read. Besides the
 // object list being whole, it requires: nothing after the last object (the
 // library's lookup by name reads on to the end), names of at most 255 bytes,
-// every object plain data, the grabber's information or a bitmap, and none
-// packed on its own; at most kMaxDatafileBytes of data in all; entries 5 and
-// 6 plain data; every bitmap of a depth the library knows, 1 to
-// kMaxPicturePixels pixels, its data exactly as long as width, height and
-// depth make it; every object named as one of the game's pictures plain data
-// holding a TGA picture that tga_problem accepts. Each object's header is
-// looked at before its data is read, and no more of a picture is read than
-// its header allows. On kRefused, `problem` says what is wrong, naming the
-// object by its position and name. On kUsable, `held_bytes` (when given)
-// receives the bytes of data the objects hold together.
-DatafileVerdict check_datafile(const char* path, std::string* problem, long* held_bytes = nullptr);
+// an object packed on its own judged by what it unpacks to (bounded as any
+// other, its packed bytes exactly as many as it says), no nested data file
+// and no object of a type
+// the library reads with a loader the game does not look through (fonts,
+// MIDI, patches, FLI, sprites, palettes); at most kMaxDatafileBytes of data
+// in all; entries 5 and 6 plain data; every bitmap of a depth the library
+// knows, 1 to kMaxPicturePixels pixels, its data exactly as long as width,
+// height and depth make it; every sample of 8 or 16 bits, its data exactly
+// as long as its header says; every object named as one of the game's
+// pictures plain data holding a TGA picture that tga_problem accepts, except
+// that an object named as the logo that is no picture at all (or not plain
+// data) is taken for a missing logo. Objects of any other type are kept by
+// the library as plain bytes and pass. Each object's header is looked at
+// before its data is read, and no more of a picture is read than its header
+// allows. On kRefused, `problem` says what is wrong, naming the object by its
+// position and name. On kUsable, `held_bytes` (when given) receives the bytes
+// of data the objects hold together, and `logo_readable` (when given) whether
+// the logo may be read as a picture (false without one).
+DatafileVerdict check_datafile(const char* path, std::string* problem, long* held_bytes = nullptr,
+                               bool* logo_readable = nullptr);

@@ -11,6 +11,7 @@ constexpr int kFontEntry = 6;  // the bytes of a TrueType font
 constexpr const char* kSnakePrefixes[] = {"BramRight00", "BramLeft00", "BramUp00", "BramDown00"};
 // The other pictures; the logo is the only optional one.
 constexpr const char* kOtherPictures[] = {"Butelka", "Drzefo", "Lavka", "Logo"};
+constexpr const char* kLogoPicture = "Logo";
 
 // True when the game reads an object of this name as a picture (a TGA file
 // stored as plain data). Names are compared as the library's lookup by name

@@ -51,8 +51,14 @@ int check_replay_command(const char* path) {
   install_allegro(SYSTEM_NONE, &errno, std::atexit);
   ReplayCheck check = check_replay(replay);
   std::printf("score: %d\nsteps: %d\n", check.score, check.steps);
-  if (!check.fault && is_table_replay(path) && !table_holds(replay))
+  bool locked = false;
+  if (!check.fault && is_table_replay(path) && !table_holds(replay, &locked)) {
+    if (locked) {
+      std::fprintf(stderr, "bramwick: %s: the high-score table was locked by another copy of the game\n", path);
+      return 1;
+    }
     check.fault = "no entry of the high-score table has its name and score";
+  }
   if (check.fault) {
     std::fprintf(stderr, "bramwick: %s: inconsistent: %s\n", path, check.fault);
     return 1;

@@ -1,6 +1,7 @@
 #include "app/replay_keeping.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include "diag/codes.h"
 #include "diag/debug_log.h"
 #include "game/replay_file.h"
+#include "game/replay_format.h"
+#include "platform/durable_file.h"
 #include "scores/highscore_table.h"
 
 namespace {
@@ -25,7 +28,7 @@ constexpr int kNameTries = 1000;
 
 // A replay of Data/Replays/ as far as the table cares: its file and entry.
 struct TableReplay {
-  std::string path;
+  std::string file;  // its name in the folder
   std::string name;
   int score;
   bool claimed = false;  // an entry of the table is its
@@ -36,6 +39,8 @@ void log_line(const char* what, const char* path, const char* reason) {
   if (reason) line += std::string(": ") + reason;
   debug_log.write_line(line.c_str(), -1);
 }
+
+std::string path_in_folder(const std::string& file) { return std::string(kTableReplaysFolder) + "/" + file; }
 
 bool has_replay_suffix(const char* file) {
   size_t length = std::strlen(file);
@@ -49,20 +54,54 @@ std::string entry_name(const HighScoreEntry& entry) {
   return name;
 }
 
-// The replays of the folder that can be read; one that cannot is never
-// taken for a replay whose entry left, so it is left alone.
-std::vector<TableReplay> read_table_replays() {
-  std::vector<TableReplay> found;
-  DIR* folder = opendir(kTableReplaysFolder);
-  if (!folder) return found;
-  while (dirent* item = readdir(folder)) {
-    if (!has_replay_suffix(item->d_name)) continue;
-    std::string path = std::string(kTableReplaysFolder) + "/" + item->d_name;
-    Replay replay;
-    if (replay_load(path.c_str(), &replay) != nullptr) continue;
-    found.push_back({path, replay.name, replay.score});
+// Data/Replays/ itself, never through a link: a descriptor, or -1 with
+// errno ENOENT when there is none, ELOOP for a link, ENOTDIR for a file.
+int open_replays_folder() { return open(kTableReplaysFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+
+bool read_some(int fd, unsigned char* bytes, size_t wanted, size_t* got) {
+  *got = 0;
+  while (*got < wanted) {
+    ssize_t part = read(fd, bytes + *got, wanted - *got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) return false;
+    if (part == 0) break;
+    *got += static_cast<size_t>(part);
   }
-  closedir(folder);
+  return true;
+}
+
+// The name and claimed score of the replay `file` in the folder, from its
+// header alone: a regular file of a replay's size at most, never through a
+// link, never blocking. False when it is none (or another copy removed it).
+bool read_replay_header(int folder, const char* file, Replay* out) {
+  int fd = openat(folder, file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  unsigned char header[kReplayHeaderBytes];
+  size_t got = 0;
+  bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<unsigned long long>(info.st_size) <= kMaxReplayFileBytes &&
+              read_some(fd, header, sizeof header, &got);
+  close(fd);
+  return read && replay_decode_header(header, got, out) == nullptr;
+}
+
+// The replays of the folder whose headers can be read; a file that cannot
+// is never taken for a replay whose entry left, so it is left alone.
+std::vector<TableReplay> read_table_replays(int folder) {
+  std::vector<TableReplay> found;
+  int listed = dup(folder);
+  DIR* items = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!items) {
+    if (listed >= 0) close(listed);
+    return found;
+  }
+  while (dirent* item = readdir(items)) {
+    if (!has_replay_suffix(item->d_name)) continue;
+    Replay replay;
+    if (read_replay_header(folder, item->d_name, &replay)) found.push_back({item->d_name, replay.name, replay.score});
+  }
+  closedir(items);
   return found;
 }
 
@@ -84,35 +123,68 @@ bool claim_replays(const HighScoreTable& table, std::vector<TableReplay>& replay
   return wanted_free;
 }
 
-void save_for_entry(const Replay& game, const HighScoreEntry& entry) {
+// The folder, made when missing; -1 (logged) when none can be had.
+int make_replays_folder() {
   if (mkdir(kTableReplaysFolder, 0777) != 0 && errno != EEXIST) {
     log_line("Cannot make", kTableReplaysFolder, std::strerror(errno));
-    return;
+    return -1;
   }
+  int folder = open_replays_folder();
+  if (folder < 0) log_line("Cannot open", kTableReplaysFolder, std::strerror(errno));
+  return folder;
+}
+
+void save_for_entry(int folder, const Replay& game, const HighScoreEntry& entry) {
   Replay named = game;
   copy_name_text(entry, named.name);
   // A name no other replay has: the score, the time, the process and a
   // serial for games within one second.
-  char path[PATH_MAX];
+  char file[NAME_MAX + 1];
   struct stat taken;
   for (int serial = 0;; ++serial) {
     if (serial == kNameTries) {
       log_line("Not saved", kTableReplaysFolder, "no free file name");
       return;
     }
-    std::snprintf(path, sizeof path, "%s/%d-%ld-%ld-%d%s", kTableReplaysFolder, static_cast<int>(entry.score),
+    std::snprintf(file, sizeof file, "%d-%ld-%ld-%d%s", static_cast<int>(entry.score),
                   static_cast<long>(std::time(nullptr)), static_cast<long>(getpid()), serial, kReplaySuffix);
-    if (lstat(path, &taken) != 0) break;
+    if (fstatat(folder, file, &taken, AT_SYMLINK_NOFOLLOW) != 0) break;
   }
-  const char* fault = replay_save(named, path);
-  if (fault) log_line("Not saved", path, fault);
+  std::vector<unsigned char> bytes = replay_encode(named);
+  const char* fault = durable_save_at(folder, file, bytes.data(), bytes.size());
+  if (fault) log_line("Not saved", path_in_folder(file).c_str(), fault);
 }
 
-void remove_unclaimed(const std::vector<TableReplay>& replays) {
+void remove_unclaimed(int folder, const std::vector<TableReplay>& replays) {
   for (const TableReplay& replay : replays) {
     if (replay.claimed) continue;
-    if (unlink(replay.path.c_str()) != 0)
-      log_line("Cannot remove", replay.path.c_str(), std::strerror(errno));
+    // Another copy of the game sorting the same folder may have been first.
+    if (unlinkat(folder, replay.file.c_str(), 0) != 0 && errno != ENOENT)
+      log_line("Cannot remove", path_in_folder(replay.file).c_str(), std::strerror(errno));
+  }
+}
+
+// Sorts the folder against `table` and keeps `game` for `entry` when it
+// needs one. Files under Data are never reached through a link the game
+// did not make: a link (or anything but a folder) at Data/Replays means no
+// replays are kept, and nothing it leads to is touched.
+void sort_table_replays(const HighScoreTable& table, const Replay& game, const HighScoreEntry& entry) {
+  int folder = open_replays_folder();
+  if (folder < 0 && errno != ENOENT) {
+    log_line("Not kept: no folder of the game's at", kTableReplaysFolder,
+             errno == ELOOP ? "a link" : std::strerror(errno));
+    return;
+  }
+  std::vector<TableReplay> replays;
+  if (folder >= 0) replays = read_table_replays(folder);
+  bool entry_needs_replay = claim_replays(table, replays, entry);
+  if (entry_needs_replay && !game.overflowed && game.score > 0 && game.score == entry.score) {
+    if (folder < 0) folder = make_replays_folder();
+    if (folder >= 0) save_for_entry(folder, game, entry);
+  }
+  if (folder >= 0) {
+    remove_unclaimed(folder, replays);
+    close(folder);
   }
 }
 
@@ -133,13 +205,7 @@ void keep_table_replays(const Replay& game, const HighScoreEntry& entry) {
   // replays are sorted against the table as read here: a replay it keeps
   // meanwhile for an entry this table lacks would be taken for one whose
   // entry left.
-  const int loaded = table.load_file_holding([&] {
-    std::vector<TableReplay> replays = read_table_replays();
-    bool entry_needs_replay = claim_replays(table, replays, entry);
-    if (entry_needs_replay && !game.overflowed && game.score > 0 && game.score == entry.score)
-      save_for_entry(game, entry);
-    remove_unclaimed(replays);
-  });
+  const int loaded = table.load_file_holding([&] { sort_table_replays(table, game, entry); });
   if (loaded != HS_FILE_OK)
     log_line("Not sorted: the table cannot be read; kept as they are:", kTableReplaysFolder, nullptr);
 }
@@ -147,15 +213,22 @@ void keep_table_replays(const Replay& game, const HighScoreEntry& entry) {
 bool is_table_replay(const char* path) {
   char file[PATH_MAX];
   char folder[PATH_MAX];
+  struct stat replays;
+  // A link planted at Data/Replays leads to no folder of the game's.
+  if (lstat(kTableReplaysFolder, &replays) != 0 || !S_ISDIR(replays.st_mode)) return false;
   if (!realpath(path, file) || !realpath(kTableReplaysFolder, folder)) return false;
   std::string inside = std::string(folder) + "/";
   return std::strncmp(file, inside.c_str(), inside.size()) == 0 &&
          std::strchr(file + inside.size(), '/') == nullptr;
 }
 
-bool table_holds(const Replay& replay) {
+bool table_holds(const Replay& replay, bool* locked) {
   HighScoreTable table;
-  if (table.load_file() != HS_FILE_OK) return false;
+  if (locked) *locked = false;
+  if (table.load_file() != HS_FILE_OK) {
+    if (locked) *locked = errno == EWOULDBLOCK;
+    return false;
+  }
   for (const HighScoreEntry& entry : table.entries) {
     if (entry.score == replay.score && entry_name(entry) == replay.name) return true;
   }

@@ -19,13 +19,19 @@ void keep_last_game(const Replay& game);
 // After the table took `entry` for `game`: when the table's file holds the
 // entry and no replay of Data/Replays/ is its yet, `game` is saved there
 // under the entry's name; then every replay there whose entry has left the
-// table is removed. A table file that cannot be read changes nothing. The
-// table's shared lock is held throughout, so that a save by another copy of
-// the game sharing the folder waits until the replays are sorted.
+// table is removed. A table file that cannot be read changes nothing. Only
+// each replay's header (its name and claimed score) is read. The table's
+// shared lock is held throughout, so that a save by another copy of the game
+// sharing the folder waits until the replays are sorted. A link or anything
+// but a folder at Data/Replays means no replay is kept (one log line) and
+// nothing it leads to is touched.
 void keep_table_replays(const Replay& game, const HighScoreEntry& entry);
 
-// True when `path` names a file in Data/Replays/ (links resolved).
+// True when `path` names a file in Data/Replays/ (links to the file
+// resolved); never when Data/Replays itself is a link or no folder.
 bool is_table_replay(const char* path);
 
 // True when the table's file holds an entry of the replay's name and score.
-bool table_holds(const Replay& replay);
+// False when it does not or cannot be read; `locked` (when given) then says
+// whether that was because another copy of the game kept the table's lock.
+bool table_holds(const Replay& replay, bool* locked = nullptr);

@@ -174,7 +174,8 @@ int load_resources() {
   // looked through first and refused before they see it.
   std::string problem;
   long held_bytes = 0;
-  const DatafileVerdict verdict = check_datafile(kDataFile, &problem, &held_bytes);
+  bool logo_readable = false;
+  const DatafileVerdict verdict = check_datafile(kDataFile, &problem, &held_bytes, &logo_readable);
   if (verdict == DatafileVerdict::kRefused) {
     debug_log.write_line(("DATAFILE:ERROR: Data\\Bram.dat " + problem).c_str(), -1);
     return 1;
@@ -193,7 +194,9 @@ int load_resources() {
 
   load_theme(entries);
   if (!load_snake_frames() || !load_obstacle_and_bottle_pictures() || !load_wall(entries)) return 1;
-  credits_logo = load_tga("Data/bram.dat#Logo", nullptr);  // optional: the credits leave it out
+  // Optional: the credits leave it out. One that is no picture is never
+  // given to the library's TGA reader.
+  if (logo_readable) credits_logo = load_tga("Data/bram.dat#Logo", nullptr);
   sound_bank.play(SND_MAIN_THEME);                         // the tune starts while "Loading" is still up
   background_thread_sound_now();                           // at once, not with the next fragment due
   if (!load_fonts(entries)) return 1;

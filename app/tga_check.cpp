@@ -114,6 +114,12 @@ size_t tga_largest_size(const unsigned char* bytes) {
   return pixels_offset(header) + pixels * pixel_bytes;
 }
 
+bool tga_is_no_picture(const unsigned char* bytes, size_t size) {
+  if (size < kTgaHeaderBytes) return true;
+  const int type = read_header(bytes).image_type;
+  return type != kColourMapped && type != kTrueColour && type != kGrey;
+}
+
 const char* tga_problem(const unsigned char* bytes, size_t size) {
   if (size < kTgaHeaderBytes) return "shorter than a TGA header";
   if (const char* problem = tga_header_problem(bytes)) return problem;

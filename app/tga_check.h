@@ -19,6 +19,12 @@ const char* tga_header_problem(const unsigned char* header);
 // worst. The library never reads further, so neither does a look at it.
 size_t tga_largest_size(const unsigned char* header);
 
+// True when `bytes` are no TGA picture at all: fewer than a header's bytes,
+// or a header of a type the library never reads as a picture. False for a
+// picture, and for a header of a picture type that lies (tga_problem says
+// what is wrong with it).
+bool tga_is_no_picture(const unsigned char* bytes, size_t size);
+
 // nullptr when the library can read `bytes` as a TGA picture without running
 // past them or its own buffers: a type it reads (colour-mapped, true-colour or
 // grey, plain or run-length encoded) at a depth that type allows, a colour map

@@ -17,6 +17,7 @@ constexpr unsigned char kMagic[8] = {'B', 'R', 'A', 'M', 'R', 'P', 'L', 0x1a};
 constexpr size_t kVersionEnd = sizeof kMagic + 2;
 constexpr size_t kChecksumBytes = 4;
 constexpr uint32_t kLargestDraw = 0x7fffffff;  // rand() never gives more, in any C library
+static_assert(kReplayHeaderBytes == kVersionEnd + 2 + 5 * 4 + kReplayNameBytes, "the header's fields");
 
 // ---- Writing ----
 
@@ -154,18 +155,40 @@ std::vector<unsigned char> replay_encode(const Replay& replay) {
   return out;
 }
 
+namespace {
+
+const char* magic_problem(const unsigned char* data, size_t size) {
+  if (size >= sizeof kMagic && std::memcmp(data, kMagic, sizeof kMagic) == 0) return nullptr;
+  // An empty file may come with no data at all, which memcmp must not be given.
+  bool cut_magic = size < sizeof kMagic && (size == 0 || std::memcmp(data, kMagic, size) == 0);
+  return cut_magic ? "cut short" : "not a Bramwick replay";
+}
+
+const char* version_problem(uint16_t version) {
+  if (version == 0) return "unknown version 0";
+  if (version > kReplayVersion) return "made by a newer Bramwick (unknown version)";
+  return nullptr;
+}
+
+}  // namespace
+
+const char* replay_decode_header(const unsigned char* data, size_t size, Replay* out) {
+  if (const char* fault = magic_problem(data, size)) return fault;
+  Reader in{data, size < kReplayHeaderBytes ? size : kReplayHeaderBytes, sizeof kMagic};
+  uint16_t version = in.u16();
+  if (in.short_read) return "cut short";
+  if (const char* fault = version_problem(version)) return fault;
+  *out = Replay();
+  return read_header_v1(in, out);
+}
+
 const char* replay_decode(const unsigned char* data, size_t size, Replay* out) {
-  if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
-    // An empty file may come with no data at all, which memcmp must not be given.
-    bool cut_magic = size < sizeof kMagic && (size == 0 || std::memcmp(data, kMagic, size) == 0);
-    return cut_magic ? "cut short" : "not a Bramwick replay";
-  }
+  if (const char* fault = magic_problem(data, size)) return fault;
   if (size > kMaxReplayFileBytes) return "too large for a replay";
   if (size < kVersionEnd + kChecksumBytes) return "cut short";
   Reader in{data, size - kChecksumBytes, sizeof kMagic};
   uint16_t version = in.u16();
-  if (version == 0) return "unknown version 0";
-  if (version > kReplayVersion) return "made by a newer Bramwick (unknown version)";
+  if (const char* fault = version_problem(version)) return fault;
   Reader tail{data, size, size - kChecksumBytes};
   if (tail.u32() != replay_crc32(data, size - kChecksumBytes))
     return "checksum does not match (damaged or changed)";

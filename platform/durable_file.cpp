@@ -21,6 +21,10 @@ std::string folder_of(const std::string& path) {
 }
 
 int durable_create_temp(const std::string& target, std::string* temp_path) {
+  return durable_create_temp_at(AT_FDCWD, target, temp_path);
+}
+
+int durable_create_temp_at(int folder_fd, const std::string& target, std::string* temp_path) {
   static unsigned serial = 0;
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
     struct timespec now;
@@ -30,7 +34,7 @@ int durable_create_temp(const std::string& target, std::string* temp_path) {
                   static_cast<unsigned long>(now.tv_nsec));
     *temp_path = target + suffix;
     // A leftover of any kind under the name stays as it is.
-    int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = openat(folder_fd, temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -60,15 +64,30 @@ bool durable_sync_folder_of(const std::string& path) {
   return close(fd) == 0 && synced;
 }
 
-const char* durable_save(const std::string& path, const void* bytes, size_t size) {
+namespace {
+
+// The save of both forms; `sync_folder` syncs the folder the file is in.
+template <typename SyncFolder>
+const char* save_in(int folder_fd, const std::string& name, const void* bytes, size_t size,
+                    SyncFolder sync_folder) {
   std::string temp_path;
-  int fd = durable_create_temp(path, &temp_path);
+  int fd = durable_create_temp_at(folder_fd, name, &temp_path);
   if (fd < 0) return "cannot create a temporary file";
   bool written = durable_write_all(fd, bytes, size);
   bool complete = durable_sync_and_close(fd) && written;
-  if (!complete || rename(temp_path.c_str(), path.c_str()) != 0) {
-    unlink(temp_path.c_str());  // the save's own file, nothing else
+  if (!complete || renameat(folder_fd, temp_path.c_str(), folder_fd, name.c_str()) != 0) {
+    unlinkat(folder_fd, temp_path.c_str(), 0);  // the save's own file, nothing else
     return complete ? "cannot replace the file" : "cannot write the file";
   }
-  return durable_sync_folder_of(path) ? nullptr : "cannot sync the folder";
+  return sync_folder() ? nullptr : "cannot sync the folder";
+}
+
+}  // namespace
+
+const char* durable_save_at(int folder_fd, const std::string& name, const void* bytes, size_t size) {
+  return save_in(folder_fd, name, bytes, size, [folder_fd] { return fsync(folder_fd) == 0 || errno == EINVAL; });
+}
+
+const char* durable_save(const std::string& path, const void* bytes, size_t size) {
+  return save_in(AT_FDCWD, path, bytes, size, [&path] { return durable_sync_folder_of(path); });
 }

@@ -17,6 +17,11 @@ std::string folder_of(const std::string& path);
 // -1 when none could be made (`temp_path` then names the last try).
 int durable_create_temp(const std::string& target, std::string* temp_path);
 
+// As durable_create_temp, for a `target` named relative to the open folder
+// `folder_fd` (AT_FDCWD: the working folder), so that no link on the way
+// to the folder is followed again.
+int durable_create_temp_at(int folder_fd, const std::string& target, std::string* temp_path);
+
 // Writes all `size` bytes, again after an interrupted write. False when a
 // write failed or wrote nothing.
 bool durable_write_all(int fd, const void* bytes, size_t size);
@@ -29,6 +34,11 @@ bool durable_sync_and_close(int fd);
 // False when it cannot be opened or synced; a file system that cannot sync
 // a folder at all (EINVAL) counts as synced.
 bool durable_sync_folder_of(const std::string& path);
+
+// As durable_save, for `name` in the open folder `folder_fd`: the temporary
+// file, the rename and the sync all go through the descriptor, so a folder
+// swapped for a link meanwhile is never written through.
+const char* durable_save_at(int folder_fd, const std::string& name, const void* bytes, size_t size);
 
 // The whole save of `size` bytes as `path`; null on success, else what
 // failed: "cannot create a temporary file", "cannot write the file",

@@ -29,7 +29,8 @@ class HighScoreTable {
   // a table being written in place is never read half old, half new.
   // HS_FILE_OK; HS_FILE_NOT_FOUND when the file is missing, is no regular file
   // (a FIFO, device or folder is never opened, so this never blocks), cannot
-  // be opened or stays locked by a save for seconds (table unchanged);
+  // be opened or stays locked by a save for seconds (table unchanged; errno
+  // is then EWOULDBLOCK);
   // HS_FILE_BAD_FORMAT when a record gave no byte (the records before it are
   // replaced, the rest kept).
   int load_file();

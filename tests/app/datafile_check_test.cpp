@@ -60,13 +60,14 @@ std::string big_endian(uint32_t value) {
   return out;
 }
 
-// `bytes` with one more plain-data object at the end, named `name` (none
-// when empty), whose header claims `stored` bytes; the file holds `data` of them.
+// `bytes` with one more object at the end (plain data unless `type` says
+// otherwise), named `name` (none when empty), whose header claims `stored`
+// bytes; the file holds `data` of them.
 std::string with_object(const std::string& bytes, const std::string& name, uint32_t stored,
-                        const std::string& data) {
+                        const std::string& data, const std::string& type = "DATA") {
   std::string object;
   if (!name.empty()) object += "propNAME" + big_endian(static_cast<uint32_t>(name.size())) + name;
-  object += "DATA" + big_endian(stored) + big_endian(stored) + data;
+  object += type + big_endian(stored) + big_endian(stored) + data;
   std::string out = bytes + object;
   xor_with_password(out, bytes.size(), object.size());
   set_big_endian(out, kCountOffset, big_endian_at(bytes, kCountOffset) + 1);
@@ -197,6 +198,153 @@ TEST_F(DataFileCheck, ObjectsClaimingMoreThanTheBoundInAllAreRefusedFromTheHeade
   write_bytes(kCopy, with_object(whole, "", static_cast<uint32_t>(kMaxDatafileBytes), std::string(100, 'x')));
   EXPECT_EQ(check_datafile(kCopy, &problem), DatafileVerdict::kRefused);
   EXPECT_EQ(problem, "object 27 (\"\", type 'DATA') refused: more than 64 MiB of data in all");
+}
+
+}  // namespace
+
+namespace {
+
+// A sample object's header: bits (negative for stereo), frequency, length.
+std::string sample_header(int bits, uint32_t length) {
+  std::string header;
+  header += static_cast<char>((bits >> 8) & 0xFF);
+  header += static_cast<char>(bits & 0xFF);
+  header += std::string("\x1f\x40", 2);  // 8000 Hz
+  return header + big_endian(length);
+}
+
+// Objects of a type the game never reads are the library's to keep: a sample
+// passes when its header agrees with its data (the library's loader makes it
+// as long as the header says), an unknown type passes as plain bytes, and a
+// type the library reads with a loader of its own that the game does not
+// look through is still refused.
+TEST_F(DataFileCheck, ObjectsTheGameNeverReadsPassOnlyWhenTheLibraryCanKeepThemSafely) {
+  struct Case {
+    const char* what;
+    std::string type;
+    std::string data;
+    const char* problem;  // "" when usable
+  } cases[] = {
+      {"16-bit stereo sample", "SAMP", sample_header(-16, 3) + std::string(12, 'x'), ""},
+      {"8-bit mono sample", "SAMP", sample_header(8, 5) + std::string(5, 'x'), ""},
+      {"empty sample", "SAMP", sample_header(16, 0), ""},
+      {"unknown type", "ZZZZ", "anything", ""},
+      {"sample longer than its data", "SAMP", sample_header(16, 0x40000000) + std::string(4, 'x'),
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample whose size disagrees with its data"},
+      {"sample of negative length", "SAMP", sample_header(8, 0xFFFFFFF0u) + std::string(4, 'x'),
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample whose size disagrees with its data"},
+      {"sample at 12 bits", "SAMP", sample_header(12, 2) + std::string(4, 'x'),
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample of a depth the library lacks"},
+      {"sample without a header", "SAMP", "xx", "object 27 (\"Extra\", type 'SAMP') refused: a sample without a header"},
+      {"font", "FONT", std::string(40, 'x'), "object 27 (\"Extra\", type 'FONT') refused: of a type the game never reads"},
+      {"palette", "PAL ", std::string(40, 'x'),
+       "object 27 (\"Extra\", type 'PAL ') refused: of a type the game never reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    problem.clear();
+    EXPECT_EQ(check(with_object(whole, "Extra", static_cast<uint32_t>(c.data.size()), c.data, c.type)),
+              *c.problem == '\0');
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+// A "Logo" that is no picture at all is a missing logo; one whose header
+// lies about a picture is refused as before.
+TEST_F(DataFileCheck, ALogoThatIsNoPictureIsAMissingLogo) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DatafileVerdict verdict;
+    bool logo_readable;
+  } cases[] = {
+      {"the game's own file", whole, DatafileVerdict::kUsable, true},
+      {"a text after it", with_object(whole, "Logo", 29, std::string("This is a licence, not a TGA.")),
+       DatafileVerdict::kUsable, false},
+      {"a few bytes after it", with_object(whole, "LOGO", 3, "abc"), DatafileVerdict::kUsable, false},
+      {"a picture after it", with_object(whole, "Logo", 18 + 12, tga_picture(2, 2)), DatafileVerdict::kUsable,
+       true},
+      {"a lying picture after it",
+       with_object(whole, "Logo", 18, tga_picture(1, 1).substr(0, 18)), DatafileVerdict::kRefused, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(kCopy, c.bytes);
+    bool logo_readable = !c.logo_readable;
+    EXPECT_EQ(check_datafile(kCopy, &problem, nullptr, &logo_readable), c.verdict) << problem;
+    if (c.verdict == DatafileVerdict::kUsable) {
+      EXPECT_EQ(logo_readable, c.logo_readable);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The game's own file with every object packed on its own (dat -c1): each
+// is judged by what it unpacks to, and holds as much as it does unpacked.
+TEST_F(DataFileCheck, AFilePackedObjectByObjectIsJudgedByWhatItUnpacksTo) {
+  write_bytes(kCopy, whole);
+  const std::string dat = std::string("dat -007 ") + kDataPassword + " -n0 ";
+  ASSERT_EQ(std::system((dat + "-c0 " + kCopy + " >/dev/null").c_str()), 0);
+  long held_plain = 0;
+  ASSERT_EQ(check_datafile(kCopy, &problem, &held_plain), DatafileVerdict::kUsable);
+  ASSERT_EQ(std::system((dat + "-c1 " + kCopy + " >/dev/null").c_str()), 0);
+  ASSERT_LT(file_bytes(kCopy).size(), whole.size() * 9 / 10);
+  long held_packed = 0;
+  bool logo_readable = false;
+  EXPECT_EQ(check_datafile(kCopy, &problem, &held_packed, &logo_readable), DatafileVerdict::kUsable) << problem;
+  EXPECT_EQ(held_packed, held_plain);
+  EXPECT_TRUE(logo_readable);
+}
+
+// `bytes` with one more object packed on its own: `stored` packed bytes
+// (the file holds `packed`) that claim to unpack to `unpacked`.
+std::string with_packed_object(const std::string& bytes, const std::string& type, uint32_t stored,
+                               uint32_t unpacked, const std::string& packed) {
+  std::string object = "propNAME" + big_endian(5) + "Extra" + type + big_endian(stored) +
+                       big_endian(0u - unpacked) + packed;
+  std::string out = bytes + object;
+  xor_with_password(out, bytes.size(), object.size());
+  set_big_endian(out, kCountOffset, big_endian_at(bytes, kCountOffset) + 1);
+  return out;
+}
+
+// A sample of 8 bits, 8000 Hz and 4 bytes "xxxx", packed by hand: eight
+// bytes as they are (flag 0xFF), then 'x' as it is and a copy of 3 bytes
+// from the ring's place 4086 where that 'x' went (flag 0x01).
+const std::string kPackedSample("\xff\x00\x08\x1f\x40\x00\x00\x00\x04\x01x\xf6\xf0", 13);
+
+TEST_F(DataFileCheck, APackedObjectMustUnpackToWhatItClaimsFromExactlyItsBytes) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DatafileVerdict verdict;
+    const char* problem;
+  } cases[] = {
+      {"a sample as packed", with_packed_object(whole, "SAMP", 13, 12, kPackedSample), DatafileVerdict::kUsable, ""},
+      {"claiming one byte more than it unpacks to", with_packed_object(whole, "DATA", 13, 13, kPackedSample),
+       DatafileVerdict::kRefused,
+       "object 27 (\"Extra\", type 'DATA') refused: its packed data is not as long as it says"},
+      {"cut short by the end of the file", with_packed_object(whole, "DATA", 14, 13, kPackedSample),
+       DatafileVerdict::kUnreadable, ""},
+      {"one packed byte more than it unpacks from", with_packed_object(whole, "SAMP", 14, 12, kPackedSample + "y"),
+       DatafileVerdict::kRefused,
+       "object 27 (\"Extra\", type 'SAMP') refused: its packed data is not as long as it says"},
+      {"a sample header that lies once unpacked", with_packed_object(whole, "SAMP", 13, 11, kPackedSample),
+       DatafileVerdict::kRefused,
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample whose size disagrees with its data"},
+      {"claiming more than 64 MiB", with_packed_object(whole, "DATA", 13, 65u << 20, kPackedSample),
+       DatafileVerdict::kRefused, "object 27 (\"Extra\", type 'DATA') refused: more than 64 MiB of data in all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(kCopy, c.bytes);
+    problem.clear();
+    EXPECT_EQ(check_datafile(kCopy, &problem), c.verdict) << problem;
+    EXPECT_EQ(problem, c.problem);
+  }
 }
 
 }  // namespace

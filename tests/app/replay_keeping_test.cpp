@@ -4,11 +4,14 @@
 #include "app/replay_keeping.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -156,6 +159,88 @@ TEST_F(ReplayKeeping, UnreadableTablesAndForeignFilesAreLeftAlone) {
   EXPECT_EQ(files[1], "damaged.replay");
   EXPECT_EQ(files[2], "notes.txt");
   EXPECT_EQ(kept_entries(), (std::vector<std::string>{"Al 80"}));
+}
+
+// The names of the files in `folder`, sorted.
+std::vector<std::string> files_in(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* items = opendir(folder.c_str());
+  if (!items) return names;
+  while (dirent* item = readdir(items))
+    if (item->d_name[0] != '.') names.push_back(item->d_name);
+  closedir(items);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Data/Replays planted as a link (to a folder elsewhere, or to a file): no
+// replay is kept, one log line says so, and nothing it leads to is read,
+// written or removed, though its replays belong to no entry.
+TEST_F(ReplayKeeping, ALinkAtTheReplaysFolderKeepsNothingAndTouchesNothingBehindIt) {
+  const std::string outside = dir.path() + "/elsewhere";
+  ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+  ASSERT_EQ(replay_save(game_of(40), (outside + "/stranger.replay").c_str()), nullptr);
+  write_plain_file(dir.path() + "/a-file", "mine");
+  save_table({entry_of("Bo", 90)});
+  for (const std::string& target : {outside, dir.path() + "/a-file"}) {
+    SCOPED_TRACE(target);
+    unlink(kTableReplaysFolder);
+    ASSERT_EQ(symlink(target.c_str(), kTableReplaysFolder), 0);
+    debug_log.set_enabled(1);
+    keep_table_replays(game_of(90), entry_of("Bo", 90));
+    debug_log.set_enabled(0);
+    EXPECT_EQ(files_in(outside), (std::vector<std::string>{"stranger.replay"}));
+    EXPECT_EQ(dir.read("a-file"), "mine");
+    std::string log = dir.read(DebugLog::path());
+    size_t first = log.find("REPLAY: Not kept: no folder of the game's at Data/Replays");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("REPLAY:", first + 1), std::string::npos) << "one line only: " << log;
+    unlink(DebugLog::path());
+    EXPECT_FALSE(is_table_replay((std::string(kTableReplaysFolder) + "/stranger.replay").c_str()));
+  }
+  struct stat link;
+  ASSERT_EQ(lstat(kTableReplaysFolder, &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays as it was";
+}
+
+// Sorting reads only each replay's header: a replay whose body is damaged
+// still counts for its entry's name and score, and only a file whose header
+// is no replay's is left alone.
+TEST_F(ReplayKeeping, SortingJudgesEachReplayByItsHeader) {
+  ASSERT_EQ(mkdir(kTableReplaysFolder, 0700), 0);
+  Replay bo = game_of(90);
+  std::strcpy(bo.name, "Bo");
+  Replay gone = game_of(50);
+  std::strcpy(gone.name, "Gone");
+  for (auto& [file, replay] : std::vector<std::pair<std::string, Replay>>{{"bo.replay", bo}, {"gone.replay", gone}}) {
+    std::vector<unsigned char> bytes = replay_encode(replay);
+    bytes.resize(kReplayHeaderBytes + 3);  // the lists and the checksum cut off
+    write_plain_file(std::string(kTableReplaysFolder) + "/" + file, std::string(bytes.begin(), bytes.end()));
+  }
+  save_table({entry_of("Bo", 90)});
+  keep_table_replays(game_of(90), entry_of("Bo", 90));
+  EXPECT_EQ(replay_files(), (std::vector<std::string>{"bo.replay"})) << "Bo's kept, no second one saved";
+}
+
+// -check-replay asks whether the table holds a replay's entry: a table that
+// another copy keeps locked is said to be locked, not to lack the entry.
+TEST_F(ReplayKeeping, ALockedTableIsToldFromOneThatLacksTheEntry) {
+  save_table({entry_of("Bo", 90)});
+  Replay bo = game_of(90);
+  std::strcpy(bo.name, "Bo");
+  bool locked = true;
+  EXPECT_TRUE(table_holds(bo, &locked));
+  EXPECT_FALSE(locked);
+  bo.score = 91;
+  EXPECT_FALSE(table_holds(bo, &locked));
+  EXPECT_FALSE(locked);
+  const int held = open("Data/BramHS.dat", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);  // another open of the file: the game's shared lock waits
+  bo.score = 90;
+  EXPECT_FALSE(table_holds(bo, &locked));
+  EXPECT_TRUE(locked);
+  close(held);
 }
 
 TEST_F(ReplayKeeping, TableReplaysAreKnownByTheirFolderAndCheckedAgainstTheTable) {

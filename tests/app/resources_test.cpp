@@ -282,6 +282,38 @@ TEST_F(ResourcesTest, OptionalPartsMissingStillLoad) {
   }
 }
 
+// Data files that the library loads without harm: an extra sample (a type
+// the game never reads) and a "Logo" that is no picture, which is a missing
+// logo, never handed to the library's TGA reader.
+TEST_F(ResourcesTest, AnExtraSampleOrALogoThatIsNoPictureStillLoads) {
+  const std::string add_sample = std::string("dat -007 ") + kDataPassword + " -n0 -c0 Data/bram.dat -a -t SAMP ";
+  struct Case {
+    const char* what;
+    std::string options;
+    std::string then;  // a shell command run on the assembled file
+    bool logo;
+  } cases[] = {
+      {"a 16-bit stereo sample", "",
+       "sox -n -r 8000 -b 16 -c 2 Data/tone.wav synth 0.05 sine 440 && " + add_sample + "Data/tone.wav", true},
+      {"an 8-bit mono sample", "",
+       "sox -n -r 11025 -b 8 -c 1 Data/tone.wav synth 0.05 sine 440 && " + add_sample + "Data/tone.wav", true},
+      {"a text as the logo", std::string("--replace-picture Logo ") + BRAMWICK_ASSET_DIR + "/Vera-LICENSE.txt", "",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("Data/Debug.txt");
+    build_variant(c.options);
+    if (!c.then.empty()) {
+      ASSERT_EQ(std::system((c.then + " >/dev/null 2>&1").c_str()), 0) << c.then;
+    }
+    EXPECT_EQ(load_resources(), 0);
+    EXPECT_EQ(log(), "DATAFILE:Datafile loaded ok!\nDATAFILE:All objects loaded OK!\n");
+    EXPECT_EQ(credits_logo != nullptr, c.logo);
+    release_resources();
+  }
+}
+
 // A tune of `frames` silent MPEG-2.5 Layer III frames at 8 kHz, mono, 8 kbit/s:
 // 72 bytes and 576 samples (72 ms) each.
 void write_silent_tune(const char* path, int frames) {

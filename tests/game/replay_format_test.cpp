@@ -44,6 +44,14 @@ void put_u32(Bytes& bytes, size_t at, uint32_t value) {
 // The checksum made right again, so that the field itself is what is judged.
 void reseal(Bytes& bytes) { put_u32(bytes, bytes.size() - 4, replay_crc32(bytes.data(), bytes.size() - 4)); }
 
+// A header field set to a lie, and the reason it is refused with.
+struct FieldCase {
+  const char* what;
+  size_t at;
+  uint32_t value;
+  const char* fault;
+};
+
 std::string decode_fault(const Bytes& bytes) {
   Replay out;
   const char* fault = replay_decode(bytes.data(), bytes.size(), &out);
@@ -106,13 +114,7 @@ TEST(ReplayFormat, EveryFlippedBitIsCaught) {
 }
 
 TEST(ReplayFormat, LyingFieldsAreRefusedWithTheirReason) {
-  struct Case {
-    const char* what;
-    size_t at;
-    uint32_t value;
-    const char* fault;
-  };
-  const Case cases[] = {
+  const FieldCase cases[] = {
       {"reserved field", kReservedAt, 1, "reserved field is not zero"},
       {"speed 0", kSpeedAt, 0, "speed out of range"},
       {"speed 21", kSpeedAt, 21, "speed out of range"},
@@ -125,7 +127,7 @@ TEST(ReplayFormat, LyingFieldsAreRefusedWithTheirReason) {
       {"steps beyond the bytes", kStepCountAt, 100000, "too many steps"},
       {"steps 2^32 - 1", kStepCountAt, 0xffffffffu, "too many steps"},
   };
-  for (const Case& c : cases) {
+  for (const FieldCase& c : cases) {
     Bytes bytes = replay_encode(sample_replay());
     if (c.at == kReservedAt)
       bytes[c.at] = static_cast<unsigned char>(c.value);
@@ -134,6 +136,48 @@ TEST(ReplayFormat, LyingFieldsAreRefusedWithTheirReason) {
     reseal(bytes);
     EXPECT_EQ(decode_fault(bytes), c.fault) << c.what;
   }
+}
+
+// The header alone gives the settings, the claimed score and the name,
+// judged as the whole file judges them; what follows it is never looked at.
+TEST(ReplayFormat, TheHeaderAloneReadsTheClaimAndRefusesWhatTheWholeRefuses) {
+  const Bytes whole = replay_encode(sample_replay());
+  Replay out;
+  out.keys = {1};
+  ASSERT_EQ(replay_decode_header(whole.data(), kReplayHeaderBytes, &out), nullptr);
+  EXPECT_EQ(out.score, 21);
+  EXPECT_STREQ(out.name, "Ann-Marie");
+  EXPECT_EQ(out.speed, 7);
+  EXPECT_TRUE(out.keys.empty());
+
+  // A body that is damaged or missing is no concern of the header's.
+  Bytes damaged = whole;
+  damaged[kStepCountAt] ^= 0xff;
+  EXPECT_EQ(replay_decode_header(damaged.data(), damaged.size(), &out), nullptr);
+  EXPECT_NE(decode_fault(damaged), "");
+
+  const FieldCase cases[] = {
+      {"speed 0", kSpeedAt, 0, "speed out of range"},
+      {"score -1", kScoreAt, 0xffffffffu, "negative score"},
+      {"end 2", kEndAt, 2, "unknown end of game"},
+      {"version 0", kVersionAt, 0, "unknown version 0"},
+      {"version 2", kVersionAt, 2, "made by a newer Bramwick (unknown version)"},
+      {"magic", 0, 0, "not a Bramwick replay"},
+  };
+  for (const FieldCase& c : cases) {
+    Bytes bytes = whole;
+    if (c.at == kVersionAt)
+      bytes[c.at] = static_cast<unsigned char>(c.value);
+    else
+      put_u32(bytes, c.at, c.value);
+    const char* fault = replay_decode_header(bytes.data(), kReplayHeaderBytes, &out);
+    EXPECT_STREQ(fault ? fault : "", c.fault) << c.what;
+  }
+  Bytes unended = whole;
+  unended[kNameAt + kReplayNameBytes - 1] = 'x';
+  EXPECT_STREQ(replay_decode_header(unended.data(), kReplayHeaderBytes, &out), "name not terminated");
+  for (size_t cut = 0; cut < kReplayHeaderBytes; ++cut)
+    EXPECT_STREQ(replay_decode_header(whole.data(), cut, &out), "cut short") << cut << " bytes";
 }
 
 TEST(ReplayFormat, ListsThatLieAreRefused) {
