@@ -18,6 +18,7 @@ int play_new_game() {
     InputContextScope game(InputContext::kGame);
     play_game(run, timer_code, render_game_board);
   }
+  remove_game_timer();  // the box and the table wait without a tick
   end_game_record(run);
   keep_last_game(last_game_record());
   InputContextScope press_space(InputContext::kPressSpace);  // the box, then the table
@@ -26,7 +27,6 @@ int play_new_game() {
     wait_for_space();
   }
   drop_keys();
-  remove_game_timer();
   // A game whose window was closed before the name could be typed is
   // abandoned.
   if (!window_closing()) hand_score_to_table(game_board.score, last_game_record());

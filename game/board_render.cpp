@@ -6,6 +6,7 @@
 
 #include "diag/codes.h"
 #include "game/board.h"
+#include "game/game_loop.h"
 #include "platform/display.h"
 #include "platform/key_wait.h"
 #include "platform/picture_size.h"
@@ -152,7 +153,9 @@ void GameBoard::pause() {
   // The timer counts no ticks while paused, so the snake does not jump
   // ahead when the game goes on.
   run_state = DISABLED;
+  hold_game_timer();
   show_pause();
+  release_game_timer();
   // A focus lost while paused changes nothing: the pause was already there.
   focus_lost_since_asked();
   run_state = ENABLED;

@@ -24,6 +24,9 @@ constexpr long kTimerClock = 1193181;  // Allegro's timer clock, ticks per secon
 
 Replay game_record;  // the game under way, or the last one
 
+bool timer_installed = false;
+bool timer_held = false;
+
 }  // namespace
 
 void game_tick() {
@@ -57,6 +60,7 @@ GameRun begin_game() {
 int install_game_timer() {
   int code = install_int_ex(game_tick, game_timer_period(game_board.speed)) == 0 ? TIMER_INSTALLED_OK
                                                                                  : TIMER_NOT_INSTALLED;
+  timer_installed = code == TIMER_INSTALLED_OK;
   debug_log.write_line("GAME:Installing Timer:", code);
   return code;
 }
@@ -189,4 +193,20 @@ void show_game_over_box(int score, const TrueTypeFont* text_font) {
 
 void wait_for_space() { wait_for_key(KEY_SPACE); }
 
-void remove_game_timer() { remove_int(game_tick); }
+void remove_game_timer() {
+  remove_int(game_tick);
+  timer_installed = false;
+  timer_held = false;
+}
+
+void hold_game_timer() {
+  if (!timer_installed || timer_held) return;
+  remove_int(game_tick);
+  timer_held = true;
+}
+
+void release_game_timer() {
+  if (!timer_held) return;
+  timer_held = false;
+  if (install_int_ex(game_tick, game_timer_period(game_board.speed)) != 0) timer_installed = false;
+}

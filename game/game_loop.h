@@ -101,3 +101,9 @@ void show_game_over_box(int score, const TrueTypeFont* font);
 void wait_for_space();
 // Takes game_tick away again once the game is over.
 void remove_game_timer();
+
+// While a pause screen waits, game_tick counts nothing; taken away, it also
+// wakes nothing: a paused game sleeps. Put back at the board's speed after
+// the pause, when it was installed before it (a step's time from then on).
+void hold_game_timer();
+void release_game_timer();

@@ -20,6 +20,7 @@ screen of the first build is above its target.
 
 import argparse
 import os
+import re
 import sys
 import time
 
@@ -38,7 +39,7 @@ CREDITS_SECONDS = 15.0  # the credits scroll for about 17 s
 
 # Most of a core the screen may take, in percent, by factor; None: no target.
 TARGETS = {
-    "main menu": (2, 2), "speed editor": (2, 2), "high-score table": (2, 2), "credits": (15, None),
+    "main menu": (0.6, 0.6), "speed editor": (2, 2), "high-score table": (2, 2), "credits": (15, None),
     "game at speed 10": (None, None), "game at speed 20": (10, 15), "paused game": (2, 2),
     "game-over box": (2, 2), "name entry": (2, 2),
 }
@@ -211,7 +212,11 @@ def measure_games(run, keys, meter, seconds, wanted, results):
         offset = len(run.log().encode("latin-1"))
         results[name] = steer_game(run, keys, meter, target, seconds, offset)
         if target == 10 and "paused game" in wanted:
-            run.key("p")
+            # A turn still on its way would drop a P typed in the same step (one key a step):
+            # two more steps take it, and the snake has room for them after a turn.
+            frames = re.findall(r"Doing Frame (\d+)\n", run.log())
+            run.wait_for_log("Doing Frame %d\n" % (int(frames[-1]) + 2))
+            keys.key("p")
             run.wait_for_screen(paused_shown, what="the pause screen")
             results["paused game"] = meter.over(seconds)
             run.key("p")

@@ -11,7 +11,7 @@ import unittest
 
 from harness.game_process import GameProcess
 from harness.measure import wakeups_per_second
-from harness.screens import open_main_menu
+from harness.screens import game_over_box_shown, open_main_menu, paused_shown
 
 BOUND = 10.0  # wake-ups a second
 SECONDS = 5
@@ -23,6 +23,23 @@ class Wakeups(unittest.TestCase):
             open_main_menu(run)
             rate = wakeups_per_second(run.process.pid, SECONDS)
             self.assertLess(rate, BOUND, "the silent idle main menu woke %.0f times a second" % rate)
+
+    def test_a_silent_paused_game_and_its_game_over_box_hardly_wake(self):
+        """At speed 10 the game's timer ticks 15 times a second: left running under the pause
+        screen or the game-over box, it would wake the process 30 times a second."""
+        with GameProcess(args=["-nosound", "-debug"]) as run:
+            open_main_menu(run)
+            run.key("Return")
+            run.wait_for_log("GAME:FRAME: Doing Frame 1\n")
+            run.key("p")
+            run.wait_for_screen(paused_shown, what="the pause screen")
+            rate = wakeups_per_second(run.process.pid, SECONDS)
+            self.assertLess(rate, BOUND, "the paused game woke %.0f times a second" % rate)
+            run.key("p")
+            run.key("Escape")
+            run.wait_for_screen(game_over_box_shown, what="the game-over box")
+            rate = wakeups_per_second(run.process.pid, SECONDS)
+            self.assertLess(rate, BOUND, "the game-over box woke %.0f times a second" % rate)
 
 
 if __name__ == "__main__":
