@@ -61,7 +61,10 @@ void start_sound(bool on) {
   background_thread_sound_starting(false);
   override_config_file(nullptr);
   if (digi_driver == nullptr || digi_driver->id != DIGI_ALSA || digi_driver->buffer_size == nullptr) return;
-  background_thread_pace_sound(digi_driver->buffer_size(), get_mixer_frequency(), kSoundFragments - 1);
+  // One fragment ahead beyond the card's buffer: a card turns it away, and a
+  // device that hands a fragment on only when the next one comes (ALSA's
+  // file plugin) has a starting tune at once, as with the passes every 10 ms.
+  background_thread_pace_sound(digi_driver->buffer_size(), get_mixer_frequency(), kSoundFragments);
 }
 
 // The library starts only on an X display; without one every later call of

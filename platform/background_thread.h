@@ -26,13 +26,14 @@ void background_thread_look_often();
 void background_thread_sound_starting(bool starting);
 
 // The sound driver writes one fragment of `frames_per_fragment` frames a
-// pass, played at `frames_per_second`, into a card that holds
-// `fragments_ahead` more beyond the one playing: from here on its functions
-// run when the next fragment is due (the card's buffer filled at once, then
-// a fragment a fragment's time, a little faster so that a card's fast clock
-// never leaves it dry), however the device takes what it is given; a file
-// receives the sound at its real rate. Their passes leave the input handler
-// alone. A fragment or rate of 0: back to every 10 ms.
+// pass, played at `frames_per_second`: from here on its functions run when
+// the next fragment is due, `fragments_ahead` fragments ahead of the sound's
+// own time (that many, and the one playing, written at once when the pace
+// sets off; then a fragment a fragment's time, a little faster so that a
+// card's fast clock never leaves it dry; a full card takes nothing), however
+// the device takes what it is given: a file receives the sound at its real
+// rate. Their passes leave the input handler alone. A fragment or rate of 0:
+// back to every 10 ms.
 void background_thread_pace_sound(int frames_per_fragment, int frames_per_second, int fragments_ahead);
 
 // The sound's pace sets off afresh now, its buffer filled at once: call when

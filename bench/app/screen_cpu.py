@@ -210,7 +210,9 @@ def measure_games(run, keys, meter, seconds, wanted, results):
         speed = target
         move_highlight_to(run, 0)
         offset = len(run.log().encode("latin-1"))
-        results[name] = steer_game(run, keys, meter, target, seconds, offset)
+        measured = steer_game(run, keys, meter, target, seconds, offset)
+        if name in wanted:  # else only the way to the pause or the box
+            results[name] = measured
         if target == 10 and "paused game" in wanted:
             # A turn still on its way would drop a P typed in the same step (one key a step):
             # two more steps take it, and the snake has room for them after a turn.
