@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/timerfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -36,14 +38,21 @@ struct Timer {
   }
 };
 
+// The thread sleeps in a read of a timerfd, not on a condition: whoever
+// holds the lock can move its alarm, or take it away, without waking it.
+// That is what lets a thread that sleeps in wake_wait serve the timers due
+// before it wakes, and the game's thread sleep through them.
 struct Clock {
   Clock();
   pthread_mutex_t lock;  // recursive: a timer's function may install or remove timers
-  pthread_cond_t changed;
   Timer timers[kMostTimers];
   pthread_t thread{};
+  int alarm = -1;  // the timerfd the thread sleeps on
   bool running = false;
   bool stopping = false;
+  // Steady nanoseconds by which the thread that sleeps as a server of the
+  // timers (timer_thread_sleep_begin) will be awake, or -1: none sleeps so.
+  int64_t server_awake_by = -1;
 };
 
 Clock::Clock() {
@@ -52,14 +61,10 @@ Clock::Clock() {
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
   pthread_mutex_init(&lock, &attributes);
   pthread_mutexattr_destroy(&attributes);
-  pthread_condattr_t condition;
-  pthread_condattr_init(&condition);
-  pthread_condattr_setclock(&condition, CLOCK_MONOTONIC);
-  pthread_cond_init(&changed, &condition);
-  pthread_condattr_destroy(&condition);
 }
 
 Clock clock_state;
+thread_local bool serving = false;  // this thread sleeps as the timers' server
 
 std::atomic<int64_t> retraces_from{0};  // steady nanoseconds the retrace count starts from
 
@@ -90,21 +95,51 @@ int64_t run_due_timers() {
   return next;
 }
 
+// Call with the lock held. The next due time, or -1; runs nothing.
+int64_t next_due() {
+  int64_t next = -1;
+  for (const Timer& timer : clock_state.timers) {
+    if (!timer.used()) continue;
+    const int64_t due = timer.due(timer.calls + 1);
+    if (next < 0 || due < next) next = due;
+  }
+  return next;
+}
+
+// Call with the lock held. Sets the thread's alarm to `at` (steady
+// nanoseconds), or takes it away for -1. Wakes nobody: the thread wakes
+// when the alarm goes off, and a new setting forgets an old one gone off.
+void set_alarm(int64_t at) {
+  itimerspec setting{};
+  if (at >= 0) {
+    at = at > 0 ? at : 1;  // a zero setting would take the alarm away
+    setting.it_value = {static_cast<time_t>(at / kNanosecondsPerSecond), static_cast<long>(at % kNanosecondsPerSecond)};
+  }
+  timerfd_settime(clock_state.alarm, TFD_TIMER_ABSTIME, &setting, nullptr);
+}
+
+// Call with the lock held, after any change to the timers or the server.
+// The thread is to wake for the next timer unless a server will be awake by
+// then and run it.
+void hand_out_next_timer() {
+  const int64_t next = next_due();
+  const bool server_runs_it = clock_state.server_awake_by >= 0 && next >= clock_state.server_awake_by;
+  set_alarm(next >= 0 && !server_runs_it ? next : -1);
+}
+
 void* timer_loop(void*) {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);  // signals belong to the main thread
   pthread_mutex_lock(&clock_state.lock);
   while (!clock_state.stopping) {
-    const int64_t next = run_due_timers();
+    run_due_timers();
     if (clock_state.stopping) break;
-    if (next < 0) {
-      pthread_cond_wait(&clock_state.changed, &clock_state.lock);
-    } else {
-      const timespec until{static_cast<time_t>(next / kNanosecondsPerSecond),
-                           static_cast<long>(next % kNanosecondsPerSecond)};
-      pthread_cond_timedwait(&clock_state.changed, &clock_state.lock, &until);
-    }
+    hand_out_next_timer();
+    pthread_mutex_unlock(&clock_state.lock);
+    uint64_t gone_off = 0;
+    [[maybe_unused]] ssize_t got = read(clock_state.alarm, &gone_off, sizeof gone_off);
+    pthread_mutex_lock(&clock_state.lock);
   }
   pthread_mutex_unlock(&clock_state.lock);
   return nullptr;
@@ -123,11 +158,18 @@ void bring_retrace_count_up() {
 int start() {
   retraces_from = now_ns();
   retrace_count = 0;
+  clock_state.alarm = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  if (clock_state.alarm < 0) return -1;
   pthread_mutex_lock(&clock_state.lock);
   clock_state.stopping = false;
+  clock_state.server_awake_by = -1;
   for (Timer& timer : clock_state.timers) timer = Timer{};
   pthread_mutex_unlock(&clock_state.lock);
-  if (pthread_create(&clock_state.thread, nullptr, timer_loop, nullptr) != 0) return -1;
+  if (pthread_create(&clock_state.thread, nullptr, timer_loop, nullptr) != 0) {
+    close(clock_state.alarm);
+    clock_state.alarm = -1;
+    return -1;
+  }
   clock_state.running = true;
   return 0;
 }
@@ -136,9 +178,11 @@ void stop() {
   if (!clock_state.running) return;
   pthread_mutex_lock(&clock_state.lock);
   clock_state.stopping = true;
-  pthread_cond_signal(&clock_state.changed);
+  set_alarm(now_ns());
   pthread_mutex_unlock(&clock_state.lock);
   pthread_join(clock_state.thread, nullptr);
+  close(clock_state.alarm);
+  clock_state.alarm = -1;
   clock_state.running = false;
 }
 
@@ -161,7 +205,7 @@ int install(void (*proc)(), void (*param_proc)(void*), void* param, long ticks) 
     slot->ticks = ticks;
     slot->start = now_ns();
     slot->calls = 0;
-    pthread_cond_signal(&clock_state.changed);
+    hand_out_next_timer();
     result = 0;
   }
   pthread_mutex_unlock(&clock_state.lock);
@@ -176,7 +220,7 @@ void remove(void (*proc)(), void (*param_proc)(void*), void* param) {
     if (timer.used() && timer.proc == proc && timer.param_proc == param_proc && timer.param == param)
       timer = Timer{};
   }
-  pthread_cond_signal(&clock_state.changed);
+  hand_out_next_timer();
   pthread_mutex_unlock(&clock_state.lock);
 }
 
@@ -227,3 +271,31 @@ bool timer_thread_install() {
 }
 
 bool timer_thread_in_use() { return timer_driver == &driver && clock_state.running; }
+
+int64_t timer_thread_sleep_begin(int64_t longest_ns) {
+  if (!timer_thread_in_use()) return longest_ns;
+  pthread_mutex_lock(&clock_state.lock);
+  if (clock_state.server_awake_by >= 0 || clock_state.stopping) {
+    pthread_mutex_unlock(&clock_state.lock);
+    return longest_ns;
+  }
+  const int64_t now = now_ns();
+  const int64_t next = next_due();
+  int64_t awake_by = now + longest_ns;
+  if (next >= 0 && next < awake_by) awake_by = next;
+  clock_state.server_awake_by = awake_by;
+  serving = true;
+  hand_out_next_timer();
+  pthread_mutex_unlock(&clock_state.lock);
+  return awake_by > now ? awake_by - now : 0;
+}
+
+void timer_thread_sleep_end() {
+  if (!serving) return;
+  pthread_mutex_lock(&clock_state.lock);
+  serving = false;
+  clock_state.server_awake_by = -1;
+  run_due_timers();
+  hand_out_next_timer();
+  pthread_mutex_unlock(&clock_state.lock);
+}

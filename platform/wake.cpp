@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+
+#include "platform/timer_thread.h"
 
 namespace {
 
@@ -55,7 +58,12 @@ int sleep_limit_ms() { return now_ms() - last_key_ms.load() < kKeyLandingMs ? kN
 void sleep_for_signal(int limit_ms) {
   if (wake_pipe[0] < 0) return;
   pollfd readable{wake_pipe[0], POLLIN, 0};
-  poll(&readable, 1, limit_ms);
+  // The timers due before the limit are served here when they fall due, so
+  // that their ticks wake this thread alone; their signals are drained below.
+  const int64_t sleep_ns = timer_thread_sleep_begin(static_cast<int64_t>(limit_ms) * 1000000);
+  const timespec sleep_for{static_cast<time_t>(sleep_ns / 1000000000), static_cast<long>(sleep_ns % 1000000000)};
+  ppoll(&readable, 1, &sleep_for, nullptr);
+  timer_thread_sleep_end();
   drain();
   if (wake_service) wake_service();
 }

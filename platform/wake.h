@@ -19,6 +19,8 @@ void wake_signal();
 // A caller looks at what it waits for, calls wake_wait when that is not there
 // yet, and looks again: a signal that came between the look and the sleep
 // ends the sleep at once, so nothing is missed. Spurious returns are allowed.
+// With the game's timer driver in use, the timers due meanwhile run on the
+// calling thread, when they fall due (platform/timer_thread).
 void wake_wait();
 
 // As wake_wait, for a screen that does not look at the key buffer when it

@@ -48,7 +48,7 @@ SCREENS = list(TARGETS)
 
 # Most wake-ups a second (every thread's context switches), by screen; None: no target.
 WAKEUP_TARGETS = {
-    "main menu": 60, "speed editor": 60, "high-score table": 60, "credits": None,
+    "main menu": 60, "speed editor": 60, "high-score table": 60, "credits": 120,
     "game at speed 10": 90, "game at speed 20": 120, "paused game": 60,
     "game-over box": 60, "name entry": 60,
 }
@@ -272,7 +272,7 @@ def main():
     parser.add_argument("--factors", default="1,2", help="enlargements to measure (default 1,2)")
     parser.add_argument("--screens", default=",".join(SCREENS), help="which screens, comma-separated")
     parser.add_argument("--silent", action="store_true",
-                        help="also tour the idle screens with -nosound (targets %g wake-ups/s, %g%%)"
+                        help="also tour the idle screens with -nosound (targets %g wake-ups/s, %g%%%%)"
                         % (SILENT_WAKEUPS, SILENT_CPU))
     options = parser.parse_args()
     wanted = [s.strip() for s in options.screens.split(",")]

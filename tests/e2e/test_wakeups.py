@@ -11,10 +11,15 @@ import unittest
 
 from harness.game_process import GameProcess
 from harness.measure import wakeups_per_second
-from harness.screens import game_over_box_shown, open_main_menu, paused_shown
+from harness.screens import (CREDITS_GREEN, game_over_box_shown, move_highlight_to, open_main_menu, paused_shown,
+                             press_and_wait)
 
 BOUND = 10.0  # wake-ups a second
 SECONDS = 5
+# The credits redraw 90 times a second; a tick that woke a timer thread and
+# then the screen would come to 180 and more.
+CREDITS_BOUND = 140.0
+CREDITS_SECONDS = 4  # of their 17 s
 
 
 class Wakeups(unittest.TestCase):
@@ -40,6 +45,14 @@ class Wakeups(unittest.TestCase):
             run.wait_for_screen(game_over_box_shown, what="the game-over box")
             rate = wakeups_per_second(run.process.pid, SECONDS)
             self.assertLess(rate, BOUND, "the game-over box woke %.0f times a second" % rate)
+
+    def test_the_silent_credits_wake_once_a_redraw(self):
+        with GameProcess(args=["-nosound"]) as run:
+            open_main_menu(run)
+            move_highlight_to(run, 3)
+            press_and_wait(run, "Return", lambda s: s.count(CREDITS_GREEN, (0, 0, 640, 480)) > 200, "the credits")
+            rate = wakeups_per_second(run.process.pid, CREDITS_SECONDS)
+            self.assertLess(rate, CREDITS_BOUND, "the credits woke %.0f times a second" % rate)
 
 
 if __name__ == "__main__":
