@@ -216,8 +216,8 @@ bool names_only_the_logo(const ObjectHead& head) {
 // game does not look through (a nested data file is refused on its own).
 // Any other type it keeps as plain bytes.
 bool has_unchecked_loader(long type) {
-  for (long loaded : {DAT_FONT, DAT_MIDI, DAT_PATCH, DAT_FLI, DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_XC_SPRITE,
-                      DAT_PALETTE})
+  for (long loaded :
+       {DAT_FONT, DAT_MIDI, DAT_PATCH, DAT_FLI, DAT_RLE_SPRITE, DAT_C_SPRITE, DAT_XC_SPRITE, DAT_PALETTE})
     if (type == loaded) return true;
   return false;
 }
@@ -353,7 +353,8 @@ class ObjectWalk {
     const long header_bytes = size < kTgaHeaderLong ? size : kTgaHeaderLong;
     if (!read_bytes(data_source_, header_bytes, &data_)) return false;
     const long wanted = picture_bytes_to_read(data_, size);
-    if (!append_bytes(data_source_, wanted - header_bytes, &data_) || !skip_bytes(data_source_, size - wanted))
+    if (!append_bytes(data_source_, wanted - header_bytes, &data_) ||
+        !skip_bytes(data_source_, size - wanted))
       return false;
     *why = tga_problem(data_.data(), data_.size());
     return true;
@@ -414,7 +415,8 @@ DatafileVerdict walk_objects(PACKFILE* file, std::string* problem, long* held_by
 
 }  // namespace
 
-DatafileVerdict check_datafile(const char* path, std::string* problem, long* held_bytes, bool* logo_readable) {
+DatafileVerdict check_datafile(const char* path, std::string* problem, long* held_bytes,
+                               bool* logo_readable) {
   const long long size = regular_file_size(path);
   if (size < 0) return DatafileVerdict::kUnreadable;
   if (size > kMaxDatafileBytes) {

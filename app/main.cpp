@@ -53,8 +53,9 @@ void start_sound(bool on) {
   // An override, not set_config_int: the library would write that into an
   // allegro.cfg beside the program at its exit.
   char settings[96];
-  const int length = std::snprintf(settings, sizeof settings, "[sound]\nalsa_fragsize = %d\nalsa_numfrags = %d\n",
-                                   kSoundFragmentFrames, kSoundFragments);
+  const int length =
+      std::snprintf(settings, sizeof settings, "[sound]\nalsa_fragsize = %d\nalsa_numfrags = %d\n",
+                    kSoundFragmentFrames, kSoundFragments);
   override_config_data(settings, length);
   background_thread_sound_starting(true);  // what the driver registers is the sound's
   sound_bank.set_enabled(on ? 1 : 0);      // before the graphics mode
@@ -121,10 +122,16 @@ int start_game(int width, int height) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const CommandLine options = parse_command_line(argc, argv);
-  // Asked for help, the version or a file, the program answers on the
-  // terminal and starts nothing, so none of these needs a display.
+namespace {
+
+constexpr int kGoOn = -1;
+
+// What the program answers on the terminal before any library starts: help,
+// the version, a missing file, the check of a replay (without the library's
+// display and without the game's signal handling: a signal ends the check as
+// it ends any command), and a replay to show that cannot be read, said
+// before any window opens. An exit code, or kGoOn to start the game.
+int answer_on_terminal(const CommandLine& options, Replay* replay) {
   if (options.help) {
     print_usage(stdout, player_folder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
     return 0;
@@ -134,19 +141,26 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.missing_file) {
-    std::fprintf(stderr, "bramwick: %s needs a FILE (bramwick --help shows the options)\n", options.missing_file);
+    std::fprintf(stderr, "bramwick: %s needs a FILE (bramwick --help shows the options)\n",
+                 options.missing_file);
     return 1;
   }
   const char* start_folder = std::getenv("BRAMWICK_START_FOLDER");
-  // A replay is checked without the library's display and without the game's
-  // signal handling (a signal ends the check as it ends any command), so this
-  // comes first.
   if (options.check_replay)
     return check_replay_command(file_from_start_folder(options.check_replay, start_folder).c_str());
-  // A replay that cannot be read is said before any window opens.
-  Replay replay;
-  if (options.replay && !read_replay_to_show(file_from_start_folder(options.replay, start_folder).c_str(), &replay))
+  if (options.replay &&
+      !read_replay_to_show(file_from_start_folder(options.replay, start_folder).c_str(), replay))
     return 1;
+  return kGoOn;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine options = parse_command_line(argc, argv);
+  Replay replay;
+  const int answered = answer_on_terminal(options, &replay);
+  if (answered != kGoOn) return answered;
   hold_quit_signals();        // until the game's handlers replace the library's
   name_window_for_desktop();  // before allegro_init, which makes the window
   install_display_loss_handler();
@@ -162,7 +176,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   set_window_title("Bramwick");
-  install_close_button();  // a platform without one simply has no close button
+  install_close_button();    // a platform without one simply has no close button
   library_takeover_timer();  // before install_timer, which picks the driver
   install_timer();
   install_keyboard();

@@ -4,8 +4,8 @@
 #include "diag/codes.h"
 #include "game/board.h"
 #include "game/game_loop.h"
-#include "platform/key_filter.h"
 #include "platform/input_context.h"
+#include "platform/key_filter.h"
 #include "platform/key_wait.h"
 #include "platform/window_events.h"
 #include "scores/highscore_screen.h"
@@ -34,13 +34,13 @@ int play_new_game() {
 }
 
 void hand_score_to_table(int score, const Replay& game) {
+  // From here on M is a letter when a name may be asked for: the name entry
+  // may be a while coming (the table's lock held by another copy), and an M
+  // typed meanwhile waits in the buffer as the name's first letter. It goes
+  // back to the tune afterwards, a name typed or not.
+  key_filter_typing_name(score > 0);
   // The merged save may have put the entry on another row than its place,
   // or pushed it out: the replay goes with the entry as typed.
-  // From here on, M is a letter when a name may be asked for: the name
-  // entry may be a while coming (the table's lock held by another copy),
-  // and an M typed meanwhile waits in the buffer as the name's first letter.
-  // The name entry gives M back to the tune once the name is taken.
-  key_filter_typing_name(score > 0);
   pass_to_highscores(score, [&game](const HighScoreEntry& entry) { keep_table_replays(game, entry); });
   key_filter_typing_name(false);
 }

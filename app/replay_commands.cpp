@@ -54,7 +54,8 @@ int check_replay_command(const char* path) {
   bool locked = false;
   if (!check.fault && is_table_replay(path) && !table_holds(replay, &locked)) {
     if (locked) {
-      std::fprintf(stderr, "bramwick: %s: the high-score table was locked by another copy of the game\n", path);
+      std::fprintf(stderr, "bramwick: %s: the high-score table was locked by another copy of the game\n",
+                   path);
       return 1;
     }
     check.fault = "no entry of the high-score table has its name and score";
@@ -84,12 +85,12 @@ int show_replay(const Replay& replay) {
     InputContextScope game(InputContext::kGame);
     play_game(run, timer_code, render_and_watch_keys);
   }
+  remove_game_timer();  // the box waits without a tick
   InputContextScope box(InputContext::kPressSpace);
   if (!stopped_by_viewer && !window_closing()) {
     show_game_over_box(game_board.score, main_menu.text_font);
     wait_for_space();
   }
-  remove_game_timer();
   replay_stop();
   return 0;
 }

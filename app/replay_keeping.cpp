@@ -56,7 +56,9 @@ std::string entry_name(const HighScoreEntry& entry) {
 
 // Data/Replays/ itself, never through a link: a descriptor, or -1 with
 // errno ENOENT when there is none, ELOOP for a link, ENOTDIR for a file.
-int open_replays_folder() { return open(kTableReplaysFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+int open_replays_folder() {
+  return open(kTableReplaysFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
 
 bool read_some(int fd, unsigned char* bytes, size_t wanted, size_t* got) {
   *got = 0;
@@ -99,7 +101,8 @@ std::vector<TableReplay> read_table_replays(int folder) {
   while (dirent* item = readdir(items)) {
     if (!has_replay_suffix(item->d_name)) continue;
     Replay replay;
-    if (read_replay_header(folder, item->d_name, &replay)) found.push_back({item->d_name, replay.name, replay.score});
+    if (read_replay_header(folder, item->d_name, &replay))
+      found.push_back({item->d_name, replay.name, replay.score});
   }
   closedir(items);
   return found;

@@ -197,8 +197,8 @@ int load_resources() {
   // Optional: the credits leave it out. One that is no picture is never
   // given to the library's TGA reader.
   if (logo_readable) credits_logo = load_tga("Data/bram.dat#Logo", nullptr);
-  sound_bank.play(SND_MAIN_THEME);                         // the tune starts while "Loading" is still up
-  background_thread_sound_now();                           // at once, not with the next fragment due
+  sound_bank.play(SND_MAIN_THEME);  // the tune starts while "Loading" is still up
+  background_thread_sound_now();    // at once, not with the next fragment due
   if (!load_fonts(entries)) return 1;
 
   debug_log.write_line("DATAFILE:All objects loaded OK!", -1);

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "platform/library_internals.h"
+#include "platform/monotonic_clock.h"
 #include "platform/x_connection.h"
 
 namespace {
@@ -80,11 +81,6 @@ bool runs(int slot) {
   return manager.functions[slot] != nullptr && !(manager.is_sound[slot] && manager.sound_paused);
 }
 
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Call with the lock held.
 bool sound_runs() {
   for (int slot = 0; slot < kMostFunctions; ++slot)
@@ -118,7 +114,7 @@ SleepLimit sleep_limit() {
   if (looks_often) return {kShortestPassMs, false};
   if (!sound) return {kSleepsForEver, false};
   if (!paced) return {kWithSoundSleepMs, false};
-  const int64_t wait = due - now_ns();
+  const int64_t wait = due - monotonic_ns();
   // Rounded up: a pass that came early would find nothing due and sleep again.
   return {wait <= 0 ? 0 : static_cast<int>((wait + kNanosecondsPerMs - 1) / kNanosecondsPerMs), true};
 }
@@ -167,7 +163,8 @@ bool sleep_until_work() {
   drain_nudges();
   pthread_mutex_lock(&manager.readers_lock);
   for (int slot = 0; slot < kMostReaders; ++slot) {
-    if (manager.readers[slot].serve != nullptr) manager.readers[slot].serve(watched + firsts[slot], counts[slot]);
+    if (manager.readers[slot].serve != nullptr)
+      manager.readers[slot].serve(watched + firsts[slot], counts[slot]);
   }
   pthread_mutex_unlock(&manager.readers_lock);
   return !(ready == 0 && limit.sound);
@@ -176,7 +173,7 @@ bool sleep_until_work() {
 // Call with the lock held. True when the sound's pass is due now; counts it.
 bool sound_pass_due() {
   if (manager.fragment_ns <= 0) return true;  // no pace known: every pass
-  const int64_t now = now_ns();
+  const int64_t now = monotonic_ns();
   // Set off afresh at the start, after a pause, and after a stall longer
   // than the card's buffer (the passes it missed are not made up in a burst).
   const int64_t late = now - next_sound_pass_ns();
@@ -199,7 +196,8 @@ void run_functions(bool everything) {
   for (int fragment = 0; fragment <= manager.fragments_ahead; ++fragment) {
     const bool feed = sound && sound_pass_due();
     for (int slot = 0; slot < kMostFunctions; ++slot) {
-      if (runs(slot) && (manager.is_sound[slot] ? feed : everything && fragment == 0)) manager.functions[slot](1);
+      if (runs(slot) && (manager.is_sound[slot] ? feed : everything && fragment == 0))
+        manager.functions[slot](1);
     }
     if (!feed) break;
   }

@@ -34,7 +34,8 @@ int durable_create_temp_at(int folder_fd, const std::string& target, std::string
                   static_cast<unsigned long>(now.tv_nsec));
     *temp_path = target + suffix;
     // A leftover of any kind under the name stays as it is.
-    int fd = openat(folder_fd, temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd =
+        openat(folder_fd, temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -85,7 +86,8 @@ const char* save_in(int folder_fd, const std::string& name, const void* bytes, s
 }  // namespace
 
 const char* durable_save_at(int folder_fd, const std::string& name, const void* bytes, size_t size) {
-  return save_in(folder_fd, name, bytes, size, [folder_fd] { return fsync(folder_fd) == 0 || errno == EINVAL; });
+  return save_in(folder_fd, name, bytes, size,
+                 [folder_fd] { return fsync(folder_fd) == 0 || errno == EINVAL; });
 }
 
 const char* durable_save(const std::string& path, const void* bytes, size_t size) {

@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstring>
 
 #include "diag/debug_log.h"
 #include "platform/background_thread.h"
+#include "platform/monotonic_clock.h"
 #include "platform/pad_keys.h"
 #include "platform/pad_mapping.h"
 
@@ -116,7 +116,8 @@ void PadWatch::take_pad(const std::string& path) {
   pad->name = device_name(fd, path);
   for (int axis : {ABS_X, ABS_Y}) {
     input_absinfo range{};
-    if (ioctl(fd, EVIOCGABS(axis), &range) == 0) pad->mapper.set_axis_range(axis, range.minimum, range.maximum);
+    if (ioctl(fd, EVIOCGABS(axis), &range) == 0)
+      pad->mapper.set_axis_range(axis, range.minimum, range.maximum);
   }
   log_pad("connected", pad->name);
   pads_.push_back(std::move(pad));
@@ -231,19 +232,14 @@ namespace {
 
 std::unique_ptr<PadWatch> game_pads;
 
-long now_ms() {
-  using namespace std::chrono;
-  return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 int fill_game_pads(pollfd* into, int room) { return game_pads->fill(into, room); }
 
 void serve_game_pads(const pollfd* descriptors, int count) {
-  game_pads->serve(descriptors, count, input_context(), now_ms());
+  game_pads->serve(descriptors, count, input_context(), static_cast<long>(monotonic_ms()));
 }
 
 int game_pads_due_in_ms() {
-  const long due = game_pads->due_in_ms(input_context(), now_ms());
+  const long due = game_pads->due_in_ms(input_context(), static_cast<long>(monotonic_ms()));
   return due > INT_MAX ? INT_MAX : static_cast<int>(due);
 }
 

@@ -3,27 +3,40 @@
 // (Debian 12's liballegro4.4 2:4.4.3.1). On an upgrade, re-check each entry
 // below in the new library's sources, then move the fence.
 //
-// | internal | where | why | re-check on an upgrade |
-// |---|---|---|---|
-// | `_bg_man_pthreads` (struct bg_manager) | background_thread.cpp | its methods are replaced before
-// allegro_init, so that the library's background thread (which reads the X server's input and feeds the sound
-// card a thousand times a second) is ours and sleeps until there is work | the struct's fields and their
-// order; that allegro_init still picks it through `_unix_bg_man` when built with threads | | `_unix_bg_man` |
-// library_takeover.cpp | after start-up, says which manager the library took | still set by the Unix system
-// driver's init | | `_xwin`, `_xwin_handle_input`, `XLOCK`/`XUNLOCK` | x_connection.cpp | a display switch's
-// own focus events are taken in on the main thread before a game looks at the focus again; the background
-// thread looks for events Xlib already holds (XEventsQueued under the lock) before it sleeps on the descriptor | `_xwin.display`
-// still the library's connection; the input handler still runs the window callbacks | | `XOpenDisplay`,
-// `XCloseDisplay` defined by the program | x_connection.cpp | the library keeps its connection to itself; the
-// program's definitions stand in front of Xlib's (the linker exports them because the library refers to
-// them), so the background thread learns the descriptor it sleeps on | the library still opens its display
-// with XOpenDisplay; the program still exports both (a test checks) | | `system_driver->timer_drivers`, `timer_driver`, `_DRIVER_INFO`, `TIMER_DRIVER` | timer_thread.cpp | the
-// game's timer driver goes first in the list install_timer picks from, so that the timers run on a thread that
-// sleeps until one is due (the library's own wakes 36 times a second) | the TIMER_DRIVER fields and their order;
-// that install_int_ex and remove_int still hand over to a driver's own methods | | `_pack_fdopen` |
-// descriptor_packfile.cpp | the high-score table is read and written through the packfile layer (its
-// password) on a descriptor held under a lock | its signature; that closing the packfile closes the
-// descriptor |
+// Each entry: the internal; where it is used; why; what to re-check.
+//
+// - `_bg_man_pthreads` (struct bg_manager), in background_thread.cpp.
+//   Why: its methods are replaced before allegro_init, so that the library's
+//   background thread (which reads the X server's input and feeds the sound
+//   card, coming round every 10 ms) is the game's and sleeps until there is
+//   work. Re-check: the struct's fields and their order; that allegro_init
+//   still picks it through `_unix_bg_man` when built with threads.
+// - `_unix_bg_man`, in background_thread.cpp (`background_thread_in_use`).
+//   Why: after start-up it says which manager the library took. Re-check:
+//   still set by the Unix system driver's init.
+// - `_xwin`, `_xwin_handle_input`, `XLOCK`/`XUNLOCK`, in x_connection.cpp.
+//   Why: a display switch's own focus events are taken in on the main thread
+//   before a game looks at the focus again; the background thread looks for
+//   events Xlib already holds (XEventsQueued under the lock) before it
+//   sleeps on the descriptor. Re-check: `_xwin.display` is still the
+//   library's connection; the input handler still runs the window callbacks.
+// - `XOpenDisplay`, `XCloseDisplay` defined by the program, in
+//   x_connection.cpp. Why: the library keeps its connection to itself; the
+//   program's definitions stand in front of Xlib's (the linker exports them
+//   because the library refers to them), so the background thread learns
+//   the descriptor it sleeps on. Re-check: the library still opens its
+//   display with XOpenDisplay; the program still exports both (a test checks).
+// - `system_driver->timer_drivers`, `timer_driver`, `_DRIVER_INFO`,
+//   `TIMER_DRIVER`, `retrace_count`, in timer_thread.cpp. Why: the game's
+//   timer driver goes first in the list install_timer picks from, so that the
+//   timers run on a thread that sleeps until one is due (the library's own
+//   wakes 36 times a second). Re-check: the TIMER_DRIVER fields and their
+//   order; that install_int_ex and remove_int still hand over to a driver's
+//   own methods; that rest still waits for the retrace count.
+// - `_pack_fdopen`, in descriptor_packfile.cpp. Why: the high-score table is
+//   read and written through the packfile layer (its password) on a
+//   descriptor held under a lock. Re-check: its signature; that closing the
+//   packfile closes the descriptor.
 //
 // When a takeover does not happen (another build of the library, a
 // library without threads, BRAMWICK_LIBRARY_THREADS=1), the library's own

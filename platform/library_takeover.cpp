@@ -54,7 +54,8 @@ const char* library_takeover_check() {
     background_thread_look_often();
     return "SYSTEM:Library threads: the X connection is not known, the game's thread looks every millisecond";
   }
-  if (!timer_tried) return "SYSTEM:Library threads: the system driver lists no timer drivers, the library's timer runs";
+  if (!timer_tried)
+    return "SYSTEM:Library threads: the system driver lists no timer drivers, the library's timer runs";
   if (!timer_thread_in_use())
     return "SYSTEM:Library threads: the library did not take the game's timer driver, its own timer runs";
   return nullptr;

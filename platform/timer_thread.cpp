@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/library_internals.h"
+#include "platform/monotonic_clock.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ struct Timer {
   void (*proc)() = nullptr;
   void (*param_proc)(void*) = nullptr;
   void* param = nullptr;
-  long ticks = 0;       // the period, in the library's 1,193,181 units a second
-  int64_t start = 0;    // steady nanoseconds the count starts from
-  int64_t calls = 0;    // calls made since start
+  long ticks = 0;     // the period, in the library's 1,193,181 units a second
+  int64_t start = 0;  // steady nanoseconds the count starts from
+  int64_t calls = 0;  // calls made since start
   bool used() const { return proc != nullptr || param_proc != nullptr; }
   // Counted from the start, so that no rounding adds up over a long game.
   int64_t due(int64_t call) const {
@@ -68,23 +69,19 @@ thread_local bool serving = false;  // this thread sleeps as the timers' server
 
 std::atomic<int64_t> retraces_from{0};  // steady nanoseconds the retrace count starts from
 
-int64_t now_ns() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * kNanosecondsPerSecond + now.tv_nsec;
-}
-
 // Call with the lock held. Runs what is due; the next due time, or -1.
 int64_t run_due_timers() {
   int64_t next = -1;
   for (Timer& timer : clock_state.timers) {
     int calls = 0;
-    while (timer.used() && timer.due(timer.calls + 1) <= now_ns()) {
+    while (timer.used() && timer.due(timer.calls + 1) <= monotonic_ns()) {
       ++timer.calls;
-      if (timer.proc) timer.proc();
-      else timer.param_proc(timer.param);
+      if (timer.proc)
+        timer.proc();
+      else
+        timer.param_proc(timer.param);
       if (++calls == kMostCatchUpCalls) {
-        timer.start = now_ns();
+        timer.start = monotonic_ns();
         timer.calls = 0;
       }
     }
@@ -113,7 +110,8 @@ void set_alarm(int64_t at) {
   itimerspec setting{};
   if (at >= 0) {
     at = at > 0 ? at : 1;  // a zero setting would take the alarm away
-    setting.it_value = {static_cast<time_t>(at / kNanosecondsPerSecond), static_cast<long>(at % kNanosecondsPerSecond)};
+    setting.it_value = {static_cast<time_t>(at / kNanosecondsPerSecond),
+                        static_cast<long>(at % kNanosecondsPerSecond)};
   }
   timerfd_settime(clock_state.alarm, TFD_TIMER_ABSTIME, &setting, nullptr);
 }
@@ -151,12 +149,12 @@ void* timer_loop(void*) {
 // it 70 times a second would wake the process that often for nothing.
 void bring_retrace_count_up() {
   const int rate = get_refresh_rate() > 0 ? get_refresh_rate() : kRetracesPerSecondUnknown;
-  const int64_t retraces = (now_ns() - retraces_from.load()) * rate / kNanosecondsPerSecond;
+  const int64_t retraces = (monotonic_ns() - retraces_from.load()) * rate / kNanosecondsPerSecond;
   retrace_count = static_cast<int>(retraces);
 }
 
 int start() {
-  retraces_from = now_ns();
+  retraces_from = monotonic_ns();
   retrace_count = 0;
   clock_state.alarm = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
   if (clock_state.alarm < 0) return -1;
@@ -178,7 +176,7 @@ void stop() {
   if (!clock_state.running) return;
   pthread_mutex_lock(&clock_state.lock);
   clock_state.stopping = true;
-  set_alarm(now_ns());
+  set_alarm(monotonic_ns());
   pthread_mutex_unlock(&clock_state.lock);
   pthread_join(clock_state.thread, nullptr);
   close(clock_state.alarm);
@@ -193,7 +191,8 @@ int install(void (*proc)(), void (*param_proc)(void*), void* param, long ticks) 
   pthread_mutex_lock(&clock_state.lock);
   Timer* slot = nullptr;
   for (Timer& timer : clock_state.timers) {
-    const bool same = timer.used() && timer.proc == proc && timer.param_proc == param_proc && timer.param == param;
+    const bool same =
+        timer.used() && timer.proc == proc && timer.param_proc == param_proc && timer.param == param;
     if (same || (!slot && !timer.used())) slot = &timer;
     if (same) break;
   }
@@ -203,7 +202,7 @@ int install(void (*proc)(), void (*param_proc)(void*), void* param, long ticks) 
     slot->param_proc = param_proc;
     slot->param = param;
     slot->ticks = ticks;
-    slot->start = now_ns();
+    slot->start = monotonic_ns();
     slot->calls = 0;
     hand_out_next_timer();
     result = 0;
@@ -226,13 +225,15 @@ void remove(void (*proc)(), void (*param_proc)(void*), void* param) {
 
 int install_int(void (*proc)(), long ticks) { return install(proc, nullptr, nullptr, ticks); }
 void remove_int(void (*proc)()) { remove(proc, nullptr, nullptr); }
-int install_param_int(void (*proc)(void*), void* param, long ticks) { return install(nullptr, proc, param, ticks); }
+int install_param_int(void (*proc)(void*), void* param, long ticks) {
+  return install(nullptr, proc, param, ticks);
+}
 void remove_param_int(void (*proc)(void*), void* param) { remove(nullptr, proc, param); }
 
 void rest_for(unsigned int milliseconds, void (*callback)()) {
-  const int64_t until = now_ns() + static_cast<int64_t>(milliseconds) * 1000000;
+  const int64_t until = monotonic_ns() + static_cast<int64_t>(milliseconds) * 1000000;
   if (callback) {
-    while (now_ns() < until) {
+    while (monotonic_ns() < until) {
       callback();
       bring_retrace_count_up();
     }
@@ -244,9 +245,19 @@ void rest_for(unsigned int milliseconds, void (*callback)()) {
   bring_retrace_count_up();
 }
 
-TIMER_DRIVER driver = {
-    AL_ID('B', 'R', 'M', 'T'), "Bramwick timer", "Sleeps until the next timer is due", "Bramwick timer",
-    start, stop, install_int, remove_int, install_param_int, remove_param_int, nullptr, nullptr, rest_for};
+TIMER_DRIVER driver = {AL_ID('B', 'R', 'M', 'T'),
+                       "Bramwick timer",
+                       "Sleeps until the next timer is due",
+                       "Bramwick timer",
+                       start,
+                       stop,
+                       install_int,
+                       remove_int,
+                       install_param_int,
+                       remove_param_int,
+                       nullptr,
+                       nullptr,
+                       rest_for};
 
 _DRIVER_INFO* (*library_list)() = nullptr;
 _DRIVER_INFO drivers[kMostLibraryDrivers + 2] = {};
@@ -279,7 +290,7 @@ int64_t timer_thread_sleep_begin(int64_t longest_ns) {
     pthread_mutex_unlock(&clock_state.lock);
     return longest_ns;
   }
-  const int64_t now = now_ns();
+  const int64_t now = monotonic_ns();
   const int64_t next = next_due();
   int64_t awake_by = now + longest_ns;
   if (next >= 0 && next < awake_by) awake_by = next;

@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 
+#include "platform/monotonic_clock.h"
 #include "platform/timer_thread.h"
 
 namespace {
@@ -27,17 +27,12 @@ constexpr int kSafetyNetMs = 1000;
 
 std::atomic<long long> last_key_ms{-1000000};
 
-long long now_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 int (*chained_callback)(int) = nullptr;
 bool chained = false;
 void (*wake_service)() = nullptr;
 
 int on_key(int key) {
-  last_key_ms = now_ms();
+  last_key_ms = monotonic_ms();
   wake_signal();
   return chained_callback ? chained_callback(key) : key;
 }
@@ -53,7 +48,7 @@ void drain() {
   }
 }
 
-int sleep_limit_ms() { return now_ms() - last_key_ms.load() < kKeyLandingMs ? kNapMs : kSafetyNetMs; }
+int sleep_limit_ms() { return monotonic_ms() - last_key_ms.load() < kKeyLandingMs ? kNapMs : kSafetyNetMs; }
 
 void sleep_for_signal(int limit_ms) {
   if (wake_pipe[0] < 0) return;
@@ -61,7 +56,8 @@ void sleep_for_signal(int limit_ms) {
   // The timers due before the limit are served here when they fall due, so
   // that their ticks wake this thread alone; their signals are drained below.
   const int64_t sleep_ns = timer_thread_sleep_begin(static_cast<int64_t>(limit_ms) * 1000000);
-  const timespec sleep_for{static_cast<time_t>(sleep_ns / 1000000000), static_cast<long>(sleep_ns % 1000000000)};
+  const timespec sleep_for{static_cast<time_t>(sleep_ns / 1000000000),
+                           static_cast<long>(sleep_ns % 1000000000)};
   ppoll(&readable, 1, &sleep_for, nullptr);
   timer_thread_sleep_end();
   drain();
@@ -72,7 +68,7 @@ void sleep_for_signal(int limit_ms) {
 
 int wake_install() {
   if (!make_pipe()) return -1;
-  // Once only: with a filter in front of it (ui/hot_keys), a second chaining
+  // Once only: with a filter in front of it (platform/key_filter), a second chaining
   // would chain the wake-up to the filter that calls it, a loop for ever.
   if (!chained) {
     chained_callback = keyboard_callback;

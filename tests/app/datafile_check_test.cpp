@@ -235,8 +235,10 @@ TEST_F(DataFileCheck, ObjectsTheGameNeverReadsPassOnlyWhenTheLibraryCanKeepThemS
        "object 27 (\"Extra\", type 'SAMP') refused: a sample whose size disagrees with its data"},
       {"sample at 12 bits", "SAMP", sample_header(12, 2) + std::string(4, 'x'),
        "object 27 (\"Extra\", type 'SAMP') refused: a sample of a depth the library lacks"},
-      {"sample without a header", "SAMP", "xx", "object 27 (\"Extra\", type 'SAMP') refused: a sample without a header"},
-      {"font", "FONT", std::string(40, 'x'), "object 27 (\"Extra\", type 'FONT') refused: of a type the game never reads"},
+      {"sample without a header", "SAMP", "xx",
+       "object 27 (\"Extra\", type 'SAMP') refused: a sample without a header"},
+      {"font", "FONT", std::string(40, 'x'),
+       "object 27 (\"Extra\", type 'FONT') refused: of a type the game never reads"},
       {"palette", "PAL ", std::string(40, 'x'),
        "object 27 (\"Extra\", type 'PAL ') refused: of a type the game never reads"},
   };
@@ -264,8 +266,8 @@ TEST_F(DataFileCheck, ALogoThatIsNoPictureIsAMissingLogo) {
       {"a few bytes after it", with_object(whole, "LOGO", 3, "abc"), DatafileVerdict::kUsable, false},
       {"a picture after it", with_object(whole, "Logo", 18 + 12, tga_picture(2, 2)), DatafileVerdict::kUsable,
        true},
-      {"a lying picture after it",
-       with_object(whole, "Logo", 18, tga_picture(1, 1).substr(0, 18)), DatafileVerdict::kRefused, false},
+      {"a lying picture after it", with_object(whole, "Logo", 18, tga_picture(1, 1).substr(0, 18)),
+       DatafileVerdict::kRefused, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -294,7 +296,8 @@ TEST_F(DataFileCheck, AFilePackedObjectByObjectIsJudgedByWhatItUnpacksTo) {
   ASSERT_LT(file_bytes(kCopy).size(), whole.size() * 9 / 10);
   long held_packed = 0;
   bool logo_readable = false;
-  EXPECT_EQ(check_datafile(kCopy, &problem, &held_packed, &logo_readable), DatafileVerdict::kUsable) << problem;
+  EXPECT_EQ(check_datafile(kCopy, &problem, &held_packed, &logo_readable), DatafileVerdict::kUsable)
+      << problem;
   EXPECT_EQ(held_packed, held_plain);
   EXPECT_TRUE(logo_readable);
 }
@@ -303,8 +306,8 @@ TEST_F(DataFileCheck, AFilePackedObjectByObjectIsJudgedByWhatItUnpacksTo) {
 // (the file holds `packed`) that claim to unpack to `unpacked`.
 std::string with_packed_object(const std::string& bytes, const std::string& type, uint32_t stored,
                                uint32_t unpacked, const std::string& packed) {
-  std::string object = "propNAME" + big_endian(5) + "Extra" + type + big_endian(stored) +
-                       big_endian(0u - unpacked) + packed;
+  std::string object =
+      "propNAME" + big_endian(5) + "Extra" + type + big_endian(stored) + big_endian(0u - unpacked) + packed;
   std::string out = bytes + object;
   xor_with_password(out, bytes.size(), object.size());
   set_big_endian(out, kCountOffset, big_endian_at(bytes, kCountOffset) + 1);
@@ -323,20 +326,22 @@ TEST_F(DataFileCheck, APackedObjectMustUnpackToWhatItClaimsFromExactlyItsBytes) 
     DatafileVerdict verdict;
     const char* problem;
   } cases[] = {
-      {"a sample as packed", with_packed_object(whole, "SAMP", 13, 12, kPackedSample), DatafileVerdict::kUsable, ""},
+      {"a sample as packed", with_packed_object(whole, "SAMP", 13, 12, kPackedSample),
+       DatafileVerdict::kUsable, ""},
       {"claiming one byte more than it unpacks to", with_packed_object(whole, "DATA", 13, 13, kPackedSample),
        DatafileVerdict::kRefused,
        "object 27 (\"Extra\", type 'DATA') refused: its packed data is not as long as it says"},
       {"cut short by the end of the file", with_packed_object(whole, "DATA", 14, 13, kPackedSample),
        DatafileVerdict::kUnreadable, ""},
-      {"one packed byte more than it unpacks from", with_packed_object(whole, "SAMP", 14, 12, kPackedSample + "y"),
-       DatafileVerdict::kRefused,
+      {"one packed byte more than it unpacks from",
+       with_packed_object(whole, "SAMP", 14, 12, kPackedSample + "y"), DatafileVerdict::kRefused,
        "object 27 (\"Extra\", type 'SAMP') refused: its packed data is not as long as it says"},
       {"a sample header that lies once unpacked", with_packed_object(whole, "SAMP", 13, 11, kPackedSample),
        DatafileVerdict::kRefused,
        "object 27 (\"Extra\", type 'SAMP') refused: a sample whose size disagrees with its data"},
       {"claiming more than 64 MiB", with_packed_object(whole, "DATA", 13, 65u << 20, kPackedSample),
-       DatafileVerdict::kRefused, "object 27 (\"Extra\", type 'DATA') refused: more than 64 MiB of data in all"},
+       DatafileVerdict::kRefused,
+       "object 27 (\"Extra\", type 'DATA') refused: more than 64 MiB of data in all"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,15 +5,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program_flow.h"
@@ -212,7 +212,8 @@ TEST_F(ReplayKeeping, SortingJudgesEachReplayByItsHeader) {
   std::strcpy(bo.name, "Bo");
   Replay gone = game_of(50);
   std::strcpy(gone.name, "Gone");
-  for (auto& [file, replay] : std::vector<std::pair<std::string, Replay>>{{"bo.replay", bo}, {"gone.replay", gone}}) {
+  for (auto& [file, replay] :
+       std::vector<std::pair<std::string, Replay>>{{"bo.replay", bo}, {"gone.replay", gone}}) {
     std::vector<unsigned char> bytes = replay_encode(replay);
     bytes.resize(kReplayHeaderBytes + 3);  // the lists and the checksum cut off
     write_plain_file(std::string(kTableReplaysFolder) + "/" + file, std::string(bytes.begin(), bytes.end()));

@@ -286,7 +286,8 @@ TEST_F(ResourcesTest, OptionalPartsMissingStillLoad) {
 // the game never reads) and a "Logo" that is no picture, which is a missing
 // logo, never handed to the library's TGA reader.
 TEST_F(ResourcesTest, AnExtraSampleOrALogoThatIsNoPictureStillLoads) {
-  const std::string add_sample = std::string("dat -007 ") + kDataPassword + " -n0 -c0 Data/bram.dat -a -t SAMP ";
+  const std::string add_sample =
+      std::string("dat -007 ") + kDataPassword + " -n0 -c0 Data/bram.dat -a -t SAMP ";
   struct Case {
     const char* what;
     std::string options;
@@ -294,11 +295,13 @@ TEST_F(ResourcesTest, AnExtraSampleOrALogoThatIsNoPictureStillLoads) {
     bool logo;
   } cases[] = {
       {"a 16-bit stereo sample", "",
-       "sox -n -r 8000 -b 16 -c 2 Data/tone.wav synth 0.05 sine 440 && " + add_sample + "Data/tone.wav", true},
+       "sox -n -r 8000 -b 16 -c 2 Data/tone.wav synth 0.05 sine 440 && " + add_sample + "Data/tone.wav",
+       true},
       {"an 8-bit mono sample", "",
-       "sox -n -r 11025 -b 8 -c 1 Data/tone.wav synth 0.05 sine 440 && " + add_sample + "Data/tone.wav", true},
-      {"a text as the logo", std::string("--replace-picture Logo ") + BRAMWICK_ASSET_DIR + "/Vera-LICENSE.txt", "",
-       false},
+       "sox -n -r 11025 -b 8 -c 1 Data/tone.wav synth 0.05 sine 440 && " + add_sample + "Data/tone.wav",
+       true},
+      {"a text as the logo",
+       std::string("--replace-picture Logo ") + BRAMWICK_ASSET_DIR + "/Vera-LICENSE.txt", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

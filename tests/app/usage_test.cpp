@@ -43,11 +43,13 @@ TEST(Usage, PlayerFolderFollowsTheLaunchersRules) {
 }
 
 TEST(Usage, NamesEveryOptionTheFilesAndThePlayersFolder) {
-  const std::string usage = printed([](std::FILE* out) { print_usage(out, "/home/ann/.local/share/bramwick"); });
-  for (const char* text : {"-debug", "-nosound", "-window", "-scale N", "-scale fit", "-replay FILE",
-                           "-check-replay FILE", "--help", "--version", "Data/bram.dat", "Data/BramHS.dat",
-                           "Data/Debug.txt", "Data/LastGame.replay", "Data/Replays/", "$XDG_DATA_HOME/bramwick",
-                           "Your player's folder: /home/ann/.local/share/bramwick\n"}) {
+  const std::string usage =
+      printed([](std::FILE* out) { print_usage(out, "/home/ann/.local/share/bramwick"); });
+  for (const char* text :
+       {"-debug", "-nosound", "-window", "-scale N", "-scale fit", "-replay FILE", "-check-replay FILE",
+        "--help", "--version", "Data/bram.dat", "Data/BramHS.dat", "Data/Debug.txt", "Data/LastGame.replay",
+        "Data/Replays/", "$XDG_DATA_HOME/bramwick",
+        "Your player's folder: /home/ann/.local/share/bramwick\n"}) {
     EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
   const std::string without = printed([](std::FILE* out) { print_usage(out, ""); });

@@ -21,7 +21,8 @@ Bytes read_fixture(const std::string& name) {
 }
 
 Pcm reference_pcm_of_file(const std::string& path, const std::string& options) {
-  const std::string command = "mpg123 --no-gapless -q -s " + options + " " + shell_quoted(path) + " 2>/dev/null";
+  const std::string command =
+      "mpg123 --no-gapless -q -s " + options + " " + shell_quoted(path) + " 2>/dev/null";
   Pcm pcm;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return pcm;

@@ -12,6 +12,7 @@ import unittest
 from harness.autopilot import last_frame
 from harness.build import GAME
 from harness.game_process import GameProcess
+from harness.measure import context_switches
 from harness.play import passed_to_highscores
 from harness.screens import (OPTIONS_X, OPTIONS_Y, RED, WHITE, game_over_box_shown, highscore_table_shown,
                              main_menu_shown, paused_shown, region)
@@ -112,20 +113,6 @@ def replay_header(path):
     speed = struct.unpack_from("<i", data, 12)[0]
     steps = struct.unpack_from("<I", data, 12 + 5 * 4 + 16)[0]
     return speed, steps
-
-
-def context_switches(pid):
-    """Voluntary and nonvoluntary context switches of every thread of `pid` so far."""
-    total = 0
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        except FileNotFoundError:
-            pass  # a thread that ended meanwhile
-    return total
 
 
 class GamepadPlays(unittest.TestCase):

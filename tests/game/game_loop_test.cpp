@@ -5,7 +5,6 @@
 
 #include <allegro.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <atomic>
@@ -234,11 +233,13 @@ TEST_F(GameLoop, TheBoardIsDrawnAtOnceWhenAnyPauseEnds) {
   };
   const Case cases[] = {
       {"a lost focus", [](GameRun&) { window_events.focus_lost = true; }},
-      {"P", [](GameRun&) {
+      {"P",
+       [](GameRun&) {
          simulate_keypress(KEY_P << 8);
          pending_ticks = 1;
        }},
-      {"a stall", [](GameRun& r) {
+      {"a stall",
+       [](GameRun& r) {
          pending_ticks = 1;
          r.last_pass_end -= std::chrono::milliseconds(1200);
        }},

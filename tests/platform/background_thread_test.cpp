@@ -193,10 +193,12 @@ TEST_F(PacedSound, ASoundThatStartsFillsTheBufferAtOnce) {
   const int seen = sound_passes.load();
   const auto start = std::chrono::steady_clock::now();
   background_thread_sound_now();
-  while (sound_passes.load() < seen + kAhead + 1 && std::chrono::steady_clock::now() - start < milliseconds(5000))
+  while (sound_passes.load() < seen + kAhead + 1 &&
+         std::chrono::steady_clock::now() - start < milliseconds(5000))
     std::this_thread::sleep_for(milliseconds(1));
   EXPECT_GE(sound_passes.load(), seen + kAhead + 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100)) << "sooner than the next fragment's time";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(100))
+      << "sooner than the next fragment's time";
 }
 
 // A reader's pipe, waited on by the thread: what it read, and how often its

@@ -14,11 +14,10 @@ struct KeyCase {
 };
 
 TEST(PadKeys, AreTheLibrarysKeys) {
-  const KeyCase cases[] = {{PadKey::kEnter, KEY_ENTER, '\r'}, {PadKey::kSpace, KEY_SPACE, ' '},
-                           {PadKey::kEscape, KEY_ESC, 27},    {PadKey::kPause, KEY_P, 'p'},
-                           {PadKey::kTune, KEY_M, 'm'},       {PadKey::kUp, KEY_UP, 0},
-                           {PadKey::kDown, KEY_DOWN, 0},      {PadKey::kLeft, KEY_LEFT, 0},
-                           {PadKey::kRight, KEY_RIGHT, 0}};
+  const KeyCase cases[] = {
+      {PadKey::kEnter, KEY_ENTER, '\r'}, {PadKey::kSpace, KEY_SPACE, ' '}, {PadKey::kEscape, KEY_ESC, 27},
+      {PadKey::kPause, KEY_P, 'p'},      {PadKey::kTune, KEY_M, 'm'},      {PadKey::kUp, KEY_UP, 0},
+      {PadKey::kDown, KEY_DOWN, 0},      {PadKey::kLeft, KEY_LEFT, 0},     {PadKey::kRight, KEY_RIGHT, 0}};
   for (const KeyCase& c : cases)
     EXPECT_EQ(pad_key_code(c.key), c.scancode << 8 | c.character) << "scancode " << c.scancode;
   EXPECT_EQ(pad_key_code(PadKey::kNone), 0);

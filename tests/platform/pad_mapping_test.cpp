@@ -39,19 +39,17 @@ TEST_P(PadButtons, MakeTheScreensKey) {
   EXPECT_EQ(keys, c.key ? Keys{c.key} : Keys{});
 }
 
-INSTANTIATE_TEST_SUITE_P(EachButtonOnEachScreen, PadButtons,
-                         ::testing::Values(ButtonCase{BTN_SOUTH, kMenu, kEnter}, ButtonCase{BTN_SOUTH, kGame, 0},
-                                           ButtonCase{BTN_SOUTH, kSpaceScreen, kSpace},
-                                           ButtonCase{BTN_SOUTH, kName, kEnter},
-                                           ButtonCase{BTN_EAST, kMenu, kEscape}, ButtonCase{BTN_EAST, kGame, kEscape},
-                                           ButtonCase{BTN_EAST, kSpaceScreen, kEscape},
-                                           ButtonCase{BTN_EAST, kName, kEscape}, ButtonCase{BTN_START, kMenu, kEnter},
-                                           ButtonCase{BTN_START, kGame, kP},
-                                           ButtonCase{BTN_START, kSpaceScreen, kSpace},
-                                           ButtonCase{BTN_START, kName, kEnter}, ButtonCase{BTN_SELECT, kMenu, kM},
-                                           ButtonCase{BTN_SELECT, kGame, kM}, ButtonCase{BTN_SELECT, kSpaceScreen, kM},
-                                           ButtonCase{BTN_SELECT, kName, 0}, ButtonCase{BTN_NORTH, kMenu, 0},
-                                           ButtonCase{BTN_WEST, kGame, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    EachButtonOnEachScreen, PadButtons,
+    ::testing::Values(ButtonCase{BTN_SOUTH, kMenu, kEnter}, ButtonCase{BTN_SOUTH, kGame, 0},
+                      ButtonCase{BTN_SOUTH, kSpaceScreen, kSpace}, ButtonCase{BTN_SOUTH, kName, kEnter},
+                      ButtonCase{BTN_EAST, kMenu, kEscape}, ButtonCase{BTN_EAST, kGame, kEscape},
+                      ButtonCase{BTN_EAST, kSpaceScreen, kEscape}, ButtonCase{BTN_EAST, kName, kEscape},
+                      ButtonCase{BTN_START, kMenu, kEnter}, ButtonCase{BTN_START, kGame, kP},
+                      ButtonCase{BTN_START, kSpaceScreen, kSpace}, ButtonCase{BTN_START, kName, kEnter},
+                      ButtonCase{BTN_SELECT, kMenu, kM}, ButtonCase{BTN_SELECT, kGame, kM},
+                      ButtonCase{BTN_SELECT, kSpaceScreen, kM}, ButtonCase{BTN_SELECT, kName, 0},
+                      ButtonCase{BTN_NORTH, kMenu, 0}, ButtonCase{BTN_WEST, kGame, 0}));
 
 TEST(PadButton, TheKernelsOwnRepeatOfAButtonMakesNoKey) {
   PadMapper pad;
@@ -82,13 +80,13 @@ TEST_P(PadDirections, AreArrowKeysOnEveryScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     HatButtonsAndStick, PadDirections,
-    ::testing::Values(DirectionCase{EV_ABS, ABS_HAT0Y, -1, kUp}, DirectionCase{EV_ABS, ABS_HAT0Y, 1, kDown},
-                      DirectionCase{EV_ABS, ABS_HAT0X, -1, kLeft}, DirectionCase{EV_ABS, ABS_HAT0X, 1, kRight},
-                      DirectionCase{EV_KEY, BTN_DPAD_UP, 1, kUp}, DirectionCase{EV_KEY, BTN_DPAD_DOWN, 1, kDown},
-                      DirectionCase{EV_KEY, BTN_DPAD_LEFT, 1, kLeft},
-                      DirectionCase{EV_KEY, BTN_DPAD_RIGHT, 1, kRight},
-                      DirectionCase{EV_ABS, ABS_Y, -20000, kUp}, DirectionCase{EV_ABS, ABS_Y, 20000, kDown},
-                      DirectionCase{EV_ABS, ABS_X, -20000, kLeft}, DirectionCase{EV_ABS, ABS_X, 32767, kRight}));
+    ::testing::Values(
+        DirectionCase{EV_ABS, ABS_HAT0Y, -1, kUp}, DirectionCase{EV_ABS, ABS_HAT0Y, 1, kDown},
+        DirectionCase{EV_ABS, ABS_HAT0X, -1, kLeft}, DirectionCase{EV_ABS, ABS_HAT0X, 1, kRight},
+        DirectionCase{EV_KEY, BTN_DPAD_UP, 1, kUp}, DirectionCase{EV_KEY, BTN_DPAD_DOWN, 1, kDown},
+        DirectionCase{EV_KEY, BTN_DPAD_LEFT, 1, kLeft}, DirectionCase{EV_KEY, BTN_DPAD_RIGHT, 1, kRight},
+        DirectionCase{EV_ABS, ABS_Y, -20000, kUp}, DirectionCase{EV_ABS, ABS_Y, 20000, kDown},
+        DirectionCase{EV_ABS, ABS_X, -20000, kLeft}, DirectionCase{EV_ABS, ABS_X, 32767, kRight}));
 
 // The stick on a 0..255 axis (centre 127.5, half way 63.75 from it): each
 // value in turn, and the keys so far after it.

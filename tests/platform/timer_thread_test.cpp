@@ -29,15 +29,18 @@ pthread_t server_thread;
 std::atomic<int> calls_on_server{0};
 std::atomic<int> calls_elsewhere{0};
 void count_where_called() {
-  if (pthread_equal(pthread_self(), server_thread)) ++calls_on_server;
-  else ++calls_elsewhere;
+  if (pthread_equal(pthread_self(), server_thread))
+    ++calls_on_server;
+  else
+    ++calls_elsewhere;
 }
 
 // Sleeps as the timers' server at most `longest_ns`, or until `wake_fd` is
 // readable when it is not -1.
 void sleep_as_server(int64_t longest_ns, int wake_fd = -1) {
   const int64_t sleep_ns = timer_thread_sleep_begin(longest_ns);
-  const timespec sleep_for{static_cast<time_t>(sleep_ns / 1000000000), static_cast<long>(sleep_ns % 1000000000)};
+  const timespec sleep_for{static_cast<time_t>(sleep_ns / 1000000000),
+                           static_cast<long>(sleep_ns % 1000000000)};
   pollfd readable{wake_fd, POLLIN, 0};
   ppoll(&readable, wake_fd >= 0 ? 1 : 0, &sleep_for, nullptr);
   timer_thread_sleep_end();

@@ -354,14 +354,16 @@ def _main_thread_progress(processes):
     return (ticks, switches) if found else None
 
 
-_POLL = 7  # the system call's number on x86-64
+_POLL = 7  # the system calls' numbers on x86-64
+_PPOLL = 271
 _NO_TIMEOUT = 0xFFFFFFFFFFFFFFFF
 
 
 def _waiting_for_input(process):
     """Whether the main thread of `process` sleeps in the game's wait for input:
-    poll on its one wake-up pipe with a time limit. The X library's waits for
-    a reply poll without one, so a thread inside a redraw is not taken for it."""
+    poll or ppoll on its one wake-up pipe with a time limit (ppoll's is a
+    pointer, null for none). The X library's waits for a reply poll without
+    one, so a thread inside a redraw is not taken for it."""
     try:
         with open("/proc/%d/task/%d/syscall" % (process, process)) as f:
             fields = f.read().split()
@@ -369,7 +371,10 @@ def _waiting_for_input(process):
         return False
     if len(fields) < 4 or not fields[0].isdigit() or platform.machine() != "x86_64":
         return False
-    return int(fields[0]) == _POLL and int(fields[2], 16) == 1 and int(fields[3], 16) != _NO_TIMEOUT
+    call, descriptors, limit = int(fields[0]), int(fields[2], 16), int(fields[3], 16)
+    if call == _POLL:
+        return descriptors == 1 and limit != _NO_TIMEOUT
+    return call == _PPOLL and descriptors == 1 and limit != 0
 
 
 RULE = "-" * 36
